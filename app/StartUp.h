@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The three windows' creation steps, in the order start-up runs them. Tests replace one to
+// show what happens when a window cannot be created.
+struct FormFactories
+{
+    std::function<void()> createLauncher;   // Form1, which then runs its FormCreate
+    std::function<void()> createGameWindow; // Form2, hidden
+    std::function<void()> createTipWindow;  // Form3, hidden
+};
+FormFactories DefaultFormFactories();
+
+// Brings the application up, creates the windows, runs the message loop until the launcher
+// closes, and shows any error that escapes in the error box. Returns the exit code, always 0.
+int RunApplication(int& argc, char** argv, const FormFactories& factories);
+
+// The error box's text for an error of the standard kind: its message, with a full stop
+// appended when the message ends in a character above '.'.
+std::string ErrorBoxText(std::string_view message);

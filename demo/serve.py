@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Serves the bundled demo site on loopback: the redirect pages, the portal and the demo game.
+
+Usage: demo/serve.py [--port 18631] [--log FILE]
+With --log, every request is appended to FILE as one line "METHOD PATH", so tests can see what
+the program fetched. Pages are served with a one-hour cache lifetime, as a real portal's
+static files are, so that clearing the browser cache makes a visible difference.
+"""
+import argparse
+import functools
+import http.server
+import os
+import sys
+import threading
+
+
+class DemoHandler(http.server.SimpleHTTPRequestHandler):
+    log_path = None
+    log_lock = threading.Lock()
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "max-age=3600")
+        if self.path.startswith("/cache/"):
+            self.send_header("Set-Cookie", "korvalin_login=player1; Max-Age=86400; Path=/")
+        super().end_headers()
+
+    def log_request(self, code="-", size="-"):
+        if self.log_path:
+            with self.log_lock, open(self.log_path, "a", encoding="utf-8") as log:
+                log.write(f"{self.command} {self.path}\n")
+
+    def log_message(self, format, *args):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--port", type=int, default=18631)
+    parser.add_argument("--log")
+    args = parser.parse_args()
+    site = os.path.join(os.path.dirname(os.path.abspath(__file__)), "site")
+    DemoHandler.log_path = args.log
+    handler = functools.partial(DemoHandler, directory=site)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    print(f"demo site on http://127.0.0.1:{args.port}/", file=sys.stderr, flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    main()

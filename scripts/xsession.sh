@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a command inside a private X session, the way the desktop tests expect a user's desktop:
+# Xvfb on a free display, the openbox window manager and a trayer notification area.
+# Usage: scripts/xsession.sh COMMAND [ARGS...]; the command's exit code is returned.
+set -euo pipefail
+
+work=$(mktemp -d /tmp/korvalin-x.XXXXXX)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.05
+done
+[[ -s "$work/display" ]] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(cat "$work/display")"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+done
+trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
+    --widthtype request --height 28 --tint 0x202020 --transparent false \
+    >"$work/trayer.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1052' && break
+    sleep 0.05
+done
+
+export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+set +e
+"$@"
+status=$?
+exit $status

@@ -1,0 +1,127 @@
+#include "app/StartUp.h"
+#include "app/state/ProcessState.h"
+#include "game_window/VezezGameForm.h"
+#include "launcher/VezezEnterForm.h"
+#include "tip_window/VezezShowCloseTipForm.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+struct SeenBox
+{
+    bool shown = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+};
+
+// Waits for the error box, notes what it shows and answers it.
+void AnswerErrorBox(SeenBox& seen)
+{
+    auto poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [&seen, poll] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        seen = {true, box->windowTitle(), box->text(), box->icon(),
+                static_cast<int>(box->buttons().size())};
+        poll->stop();
+        box->button(QMessageBox::Ok)->click();
+    });
+    poll->start(20);
+}
+
+int argc = 1;
+char arg0[] = "korvalin";
+char* argv[] = {arg0, nullptr};
+
+TEST(StartUp, ErrorWhileCreatingTheGameWindowIsShownAndEndsWithZero)
+{
+    SeenBox seen;
+    bool tipCreated = false;
+    auto factories = DefaultFormFactories();
+    factories.createGameWindow = [&] {
+        AnswerErrorBox(seen);
+        throw std::runtime_error("The game window could not be created");
+    };
+    factories.createTipWindow = [&] { tipCreated = true; };
+
+    EXPECT_EQ(RunApplication(argc, argv, factories), 0);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, "The game window could not be created.");
+    EXPECT_EQ(seen.title, "startup_test"); // the title follows the executable's name
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_FALSE(tipCreated);
+}
+
+TEST(StartUp, ErrorOfAnotherKindShowsAnEmptyMessage)
+{
+    SeenBox seen;
+    auto factories = DefaultFormFactories();
+    factories.createTipWindow = [&] {
+        AnswerErrorBox(seen);
+        throw 42;
+    };
+    EXPECT_EQ(RunApplication(argc, argv, factories), 0);
+    EXPECT_TRUE(seen.shown);
+    EXPECT_EQ(seen.text, "");
+}
+
+TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
+{
+    auto factories = DefaultFormFactories();
+    std::vector<std::string> order;
+    bool onlyLauncherVisible = false;
+    auto launcher = factories.createLauncher;
+    factories.createLauncher = [&, launcher] {
+        launcher();
+        order.push_back("launcher");
+        EXPECT_EQ(JumpId, 7);
+        EXPECT_EQ(Form2, nullptr);
+    };
+    auto game = factories.createGameWindow;
+    factories.createGameWindow = [&, game] {
+        game();
+        order.push_back("game");
+    };
+    auto tip = factories.createTipWindow;
+    factories.createTipWindow = [&, tip] {
+        tip();
+        order.push_back("tip");
+        QTimer::singleShot(0, [&] {
+            onlyLauncherVisible = Form1->isVisible() && !Form2->isVisible() &&
+                                  !Form3->isVisible() && Form1->parentWidget() == nullptr;
+            Form1->close();
+        });
+    };
+    EXPECT_EQ(RunApplication(argc, argv, factories), 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"launcher", "game", "tip"}));
+    EXPECT_TRUE(onlyLauncherVisible);
+    EXPECT_EQ(Form1, nullptr) << "the windows are released when the loop ends";
+}
+
+TEST(StartUp, ApplicationTitleFollowsTheExecutableName)
+{
+    EXPECT_EQ(ApplicationTitleFor("korvalin"), "korvalin");
+    EXPECT_EQ(ApplicationTitleFor("KORVALIN.EXE"), "Korvalin");
+    EXPECT_EQ(ApplicationTitleFor("Game.Client.exe"), "Game");
+    EXPECT_EQ(ApplicationTitleFor(""), "");
+}
+
+TEST(StartUp, ErrorBoxTextEndsInAFullStop)
+{
+    EXPECT_EQ(ErrorBoxText("broken"), "broken.");
+    EXPECT_EQ(ErrorBoxText("broken."), "broken.");
+    EXPECT_EQ(ErrorBoxText("broken!"), "broken!"); // '!' is below '.'
+    EXPECT_EQ(ErrorBoxText("a/"), "a/.");
+    EXPECT_EQ(ErrorBoxText(""), "");
+}
+
+} // namespace

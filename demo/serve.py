@@ -2,6 +2,7 @@
 """Serves the bundled demo site on loopback: the redirect pages, the portal and the demo game.
 
 Usage: demo/serve.py [--port 18631] [--log FILE]
+With --port 0 the system picks a free port; the line on standard error names the one in use.
 With --log, every request is appended to FILE as one line "METHOD PATH", so tests can see what
 the program fetched. Pages are served with a one-hour cache lifetime, as a real portal's
 static files are, so that clearing the browser cache makes a visible difference.
@@ -17,6 +18,14 @@ import threading
 class DemoHandler(http.server.SimpleHTTPRequestHandler):
     log_path = None
     log_lock = threading.Lock()
+    # The pages, styles and scripts hold Chinese text: say how it is encoded.
+    extensions_map = {
+        **http.server.SimpleHTTPRequestHandler.extensions_map,
+        ".html": "text/html; charset=utf-8",
+        ".css": "text/css; charset=utf-8",
+        ".js": "text/javascript; charset=utf-8",
+        ".svg": "image/svg+xml",
+    }
 
     def end_headers(self):
         self.send_header("Cache-Control", "max-age=3600")
@@ -42,7 +51,7 @@ def main():
     DemoHandler.log_path = args.log
     handler = functools.partial(DemoHandler, directory=site)
     server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
-    print(f"demo site on http://127.0.0.1:{args.port}/", file=sys.stderr, flush=True)
+    print(f"demo site on http://127.0.0.1:{server.server_address[1]}/", file=sys.stderr, flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

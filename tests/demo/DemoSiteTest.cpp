@@ -295,10 +295,11 @@ TEST_F(DemoSite, EverythingReachableIsServedFromTheSiteItself)
         if (!reply.contentType.startsWith("text/"))
             continue;
         for (const auto& ref : References(reply.body)) {
-            if (ref.startsWith('#'))
-                continue;
             QUrl target = url.resolved(QUrl(ref));
-            EXPECT_EQ(target.authority(), m_host)
+            // In-page anchors and inline data fetch nothing.
+            if (ref.startsWith('#') || target.scheme() == "data")
+                continue;
+            EXPECT_EQ(target.authority().toStdString(), m_host.toStdString())
                 << url.toString().toStdString() << " refers to " << ref.toStdString();
             if (target.authority() == m_host)
                 queue << target;

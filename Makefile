@@ -1,5 +1,7 @@
 # The two commands of README.md, and the helpers behind them.
 BUILD ?= build
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18631
 
@@ -21,5 +23,15 @@ test: build
 run: build
 	@scripts/run-demo.sh $(BUILD)/bin/korvalin $(DEMO_PORT)
 
+# The command protocol under libFuzzer with AddressSanitizer and UBSan, in a build of its own;
+# not part of `make test`. New inputs it finds are kept in $(FUZZ_BUILD)/corpus.
+fuzz: deps
+	@test -f $(FUZZ_BUILD)/build.ninja || \
+		cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus
+	$(FUZZ_BUILD)/command_protocol_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+		-dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus fuzz/seeds
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-webengine-dev libgl-dev libicu-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
+    fp-compiler fp-units-rtl
     python3 fonts-noto-cjk
     xvfb xauth openbox trayer pcmanfm xdotool x11-utils imagemagick
 )

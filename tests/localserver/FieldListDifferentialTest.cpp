@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -60,8 +61,12 @@ std::string FromHex(std::string_view hex)
 // Sends every request to the compiled Pascal program at once; one answer line each.
 std::vector<std::string> AskReference(const std::vector<std::string>& requests)
 {
-    const std::string in = testing::TempDir() + "field_list_requests.txt";
-    const std::string out = testing::TempDir() + "field_list_answers.txt";
+    // ctest runs each test in a process of its own, the two of this file side by side.
+    const std::string stem = testing::TempDir() + "field_list_" +
+                             testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                             std::to_string(getpid());
+    const std::string in = stem + ".in";
+    const std::string out = stem + ".out";
     {
         std::ofstream file(in, std::ios::binary);
         for (const auto& r : requests)
@@ -75,6 +80,8 @@ std::vector<std::string> AskReference(const std::vector<std::string>& requests)
         answers.push_back(line);
     EXPECT_EQ(answers.size(), requests.size()) << "the reference gave too few answers";
     answers.resize(requests.size(), "?");
+    std::remove(in.c_str());
+    std::remove(out.c_str());
     return answers;
 }
 

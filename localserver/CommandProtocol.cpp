@@ -3,6 +3,7 @@
 #include "localserver/FieldList.h"
 #include "platform/codepage/LegacyCodePage.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace localserver {
@@ -14,8 +15,8 @@ constexpr std::u16string_view kCheck = u"check";
 constexpr std::u16string_view kJumpTo = u"jumpto";
 constexpr std::u16string_view kShowTip = u"showTip";
 
-// The error texts of the class library the protocol was defined on, so that the debug lines
-// read as its clients expect.
+// The error texts of the class library the program was first built on, so that its
+// connection-error debug lines read as they always have.
 constexpr std::u16string_view kNoCodeUnitError =
     u"No mapping for the Unicode character exists in the target multi-byte code page";
 

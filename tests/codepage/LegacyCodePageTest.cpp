@@ -66,8 +66,9 @@ TEST(LegacyCodePage, EncodesEveryBmpCharacterAsPythonsGbkCodec)
         auto want = expected == "-" ? Hex("?") : expected;
         if (IsCodePage936Extra(code)) {
             EXPECT_EQ(expected, "-") << std::hex << code;
-            if (code == 0x20AC)
+            if (code == 0x20AC) {
                 EXPECT_EQ(got, "80");
+            }
         } else if (got != want)
             disagreements.push_back(Hex(std::string(1, char(code >> 8)) + char(code & 255)) +
                                     ": ours " + got + ", Python " + want);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+namespace tcp {
+
+class TIdContext;
+
+// The open connections of a server, in the order they were accepted, behind one lock. The
+// server adds a connection before its connect event and removes it after its disconnect
+// event, each under the lock; whoever reads the list holds the lock meanwhile and must not
+// wait for a connection's thread while holding it.
+class TIdContextList
+{
+public:
+    TIdContextList() = default;
+    TIdContextList(const TIdContextList&) = delete;
+    TIdContextList& operator=(const TIdContextList&) = delete;
+
+    // Takes the lock; the list stays valid until UnlockList, which the same thread must call.
+    const std::vector<TIdContext*>& LockList()
+    {
+        m_lock.lock();
+        return m_items;
+    }
+    void UnlockList() { m_lock.unlock(); }
+
+private:
+    friend class TIdTCPServer;
+
+    // Adds context unless limit (0: none) connections are open already.
+    bool AddUnlessFull(TIdContext* context, std::size_t limit)
+    {
+        std::lock_guard lock(m_lock);
+        if (limit != 0 && m_items.size() >= limit)
+            return false;
+        m_items.push_back(context);
+        return true;
+    }
+    void Remove(TIdContext* context)
+    {
+        std::lock_guard lock(m_lock);
+        m_items.erase(std::remove(m_items.begin(), m_items.end(), context), m_items.end());
+    }
+
+    std::mutex m_lock;
+    std::vector<TIdContext*> m_items;
+};
+
+} // namespace tcp

@@ -1,0 +1,265 @@
+#include "TIdTCPServer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace tcp {
+namespace {
+
+// How long a listener rests after accepting has failed (out of descriptors, say) before it
+// tries again, so that a connection waiting in the queue does not make it spin.
+constexpr int AcceptErrorPauseMs = 100;
+
+std::system_error SocketError(const std::string& what)
+{
+    return std::system_error(errno, std::system_category(), what);
+}
+
+// No SO_REUSEADDR: a port that another socket holds must make activation fail, so that the
+// caller moves on to another port.
+FileDescriptor OpenListener(const TIdSocketHandle& binding, std::uint16_t& boundPort)
+{
+    const auto where = binding.IP() + ":" + std::to_string(binding.Port());
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(binding.Port());
+    if (::inet_pton(AF_INET, binding.IP().c_str(), &address.sin_addr) != 1)
+        throw std::invalid_argument("Not an IPv4 address: \"" + binding.IP() + "\"");
+    FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!socket.IsOpen())
+        throw SocketError("Could not open a socket for " + where);
+    if (::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        throw SocketError("Could not bind " + where);
+    if (::listen(socket.Get(), SOMAXCONN) != 0)
+        throw SocketError("Could not listen on " + where);
+    socklen_t length = sizeof address;
+    if (::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw SocketError("Could not read the port of " + where);
+    boundPort = ntohs(address.sin_port);
+    return socket;
+}
+
+// Hands the error held by error to report. An error raised by report itself is dropped: an
+// error event that fails has nowhere left to report to.
+template <class Report>
+void Deliver(std::exception_ptr error, Report report)
+{
+    try {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            report(e);
+        } catch (...) {
+            report(std::runtime_error("Unknown error."));
+        }
+    } catch (...) {
+    }
+}
+
+bool IsTransientAcceptError(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED;
+}
+
+} // namespace
+
+TIdTCPServer::TIdTCPServer() = default;
+
+TIdTCPServer::~TIdTCPServer()
+{
+    SetActive(false);
+}
+
+void TIdTCPServer::SetActive(bool value)
+{
+    if (value == m_active)
+        return;
+    if (value)
+        StartListening();
+    else
+        StopListening();
+}
+
+void TIdTCPServer::StartListening()
+{
+    if (!OnExecute)
+        throw std::logic_error("The server has no OnExecute handler.");
+    if (m_bindings.Count() == 0)
+        throw std::logic_error("The server has no binding to listen on.");
+    std::vector<FileDescriptor> sockets;
+    std::vector<std::uint16_t> ports(m_bindings.Count());
+    for (std::size_t i = 0; i < m_bindings.Count(); ++i)
+        sockets.push_back(OpenListener(m_bindings[i], ports[i]));
+    FileDescriptor stopEvent(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+    if (!stopEvent.IsOpen())
+        throw SocketError("Could not create the server's stop event");
+
+    m_listenSockets = std::move(sockets);
+    m_stopEvent = std::move(stopEvent);
+    for (std::size_t i = 0; i < m_bindings.Count(); ++i)
+        m_bindings[i].m_boundPort = ports[i];
+    m_active = true;
+    try {
+        for (const auto& socket : m_listenSockets)
+            m_listeners.emplace_back(&TIdTCPServer::Listen, this, socket.Get());
+    } catch (...) {
+        StopListening();
+        throw;
+    }
+}
+
+void TIdTCPServer::StopListening()
+{
+    m_active = false;
+    // Writing 1 to an eventfd fails only when its counter would overflow, which cannot happen
+    // here: it is written once per activation.
+    std::uint64_t one = 1;
+    [[maybe_unused]] auto written = ::write(m_stopEvent.Get(), &one, sizeof one);
+    for (auto& listener : m_listeners)
+        listener.join();
+    m_listeners.clear();
+    m_listenSockets.clear();
+    m_stopEvent.Reset();
+
+    for (auto* context : m_contexts.LockList())
+        context->Connection().Disconnect();
+    m_contexts.UnlockList();
+
+    std::list<ConnectionThread> threads;
+    {
+        std::lock_guard lock(m_threadsLock);
+        threads.splice(threads.end(), m_threads);
+    }
+    for (auto& record : threads)
+        record.thread.join();
+
+    for (std::size_t i = 0; i < m_bindings.Count(); ++i)
+        m_bindings[i].m_boundPort = 0;
+}
+
+void TIdTCPServer::Listen(int listener)
+{
+    pollfd entries[2] = {{listener, POLLIN, 0}, {m_stopEvent.Get(), POLLIN, 0}};
+    for (;;) {
+        if (::poll(entries, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            ReportListenException(std::make_exception_ptr(SocketError("Could not wait")));
+            if (PauseListening())
+                return;
+            continue;
+        }
+        if (entries[1].revents != 0)
+            return;
+        int accepted = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (accepted < 0) {
+            if (IsTransientAcceptError(errno))
+                continue;
+            ReportListenException(
+                std::make_exception_ptr(SocketError("Could not accept a connection")));
+            if (PauseListening())
+                return;
+            continue;
+        }
+        try {
+            Accept(FileDescriptor(accepted));
+        } catch (...) {
+            ReportListenException(std::current_exception());
+        }
+        JoinFinishedThreads();
+    }
+}
+
+bool TIdTCPServer::PauseListening()
+{
+    pollfd entry{m_stopEvent.Get(), POLLIN, 0};
+    return ::poll(&entry, 1, AcceptErrorPauseMs) > 0;
+}
+
+void TIdTCPServer::Accept(FileDescriptor socket)
+{
+    auto context = std::make_unique<TIdContext>(std::move(socket));
+    if (!m_contexts.AddUnlessFull(context.get(), m_maxConnections))
+        return;
+    auto* added = context.get();
+    std::lock_guard lock(m_threadsLock);
+    try {
+        auto& record = m_threads.emplace_back(std::move(context));
+        record.thread = std::thread(&TIdTCPServer::Serve, this, std::ref(record));
+    } catch (...) {
+        m_contexts.Remove(added);
+        if (!context)
+            m_threads.pop_back();
+        throw;
+    }
+}
+
+void TIdTCPServer::Serve(ConnectionThread& record)
+{
+    auto& context = *record.context;
+    auto& connection = context.Connection();
+    auto& io = connection.IOHandler();
+    std::exception_ptr error;
+    try {
+        if (OnConnect)
+            OnConnect(context);
+        while (m_active && connection.Connected()) {
+            auto drained = io.Drained();
+            OnExecute(context);
+            io.WriteBufferFlush();
+            io.AwaitNextTurn(drained);
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    try {
+        if (OnDisconnect)
+            OnDisconnect(context);
+    } catch (...) {
+        if (!error)
+            error = std::current_exception();
+    }
+    m_contexts.Remove(&context);
+    if (error)
+        ReportException(context, error);
+    record.context.reset();
+    record.finished = true;
+}
+
+void TIdTCPServer::ReportException(TIdContext& context, std::exception_ptr error)
+{
+    if (OnException)
+        Deliver(error, [&](const std::exception& e) { OnException(context, e); });
+}
+
+void TIdTCPServer::ReportListenException(std::exception_ptr error)
+{
+    if (OnListenException)
+        Deliver(error, [&](const std::exception& e) { OnListenException(e); });
+}
+
+void TIdTCPServer::JoinFinishedThreads()
+{
+    std::list<ConnectionThread> finished;
+    {
+        std::lock_guard lock(m_threadsLock);
+        for (auto it = m_threads.begin(); it != m_threads.end();) {
+            auto next = std::next(it);
+            if (it->finished)
+                finished.splice(finished.end(), m_threads, it);
+            it = next;
+        }
+    }
+    for (auto& record : finished)
+        record.thread.join();
+}
+
+} // namespace tcp

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/tcp/FileDescriptor.h"
+#include "platform/tcp/TIdContext.h"
+#include "platform/tcp/TIdContextList.h"
+#include "platform/tcp/TIdSocketHandle.h"
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tcp {
+
+// A TCP server with one listener thread per binding and one thread per connection.
+//
+// Each connection's thread runs OnConnect, then turns of OnExecute for as long as the server is
+// active and the connection is connected, each turn followed by the connected-check, then
+// OnDisconnect. When a turn leaves nothing to do (nothing buffered, or the handler took nothing
+// from the buffer) the check waits for bytes, a peer close or a close of the connection, so
+// an idle connection costs no processor time. An error raised by an event or a turn ends the
+// connection: OnDisconnect runs first, then OnException with the error. OnListenException runs
+// on a listener thread when accepting fails; the listener goes on.
+//
+// Bindings, MaxConnections and the events are set, and Active is changed, from the thread that
+// owns the server, never from its events or turns. Every thread the server starts is joined
+// when it is deactivated or destroyed.
+class TIdTCPServer
+{
+public:
+    TIdTCPServer();
+    ~TIdTCPServer();
+    TIdTCPServer(const TIdTCPServer&) = delete;
+    TIdTCPServer& operator=(const TIdTCPServer&) = delete;
+
+    TIdSocketHandles& Bindings() { return m_bindings; }
+
+    // Reads false from the moment a deactivation begins.
+    bool Active() const { return m_active; }
+    // true listens on every binding; a failure raises and leaves the server inactive. false
+    // stops listening, closes every connection and waits for every thread to end.
+    void SetActive(bool value);
+
+    // The most connections open at once; 0 means no limit. A connection accepted beyond the
+    // limit is closed at once, with no byte sent and no event.
+    std::size_t MaxConnections() const { return m_maxConnections; }
+    void SetMaxConnections(std::size_t value) { m_maxConnections = value; }
+
+    TIdContextList& Contexts() { return m_contexts; }
+
+    std::function<void(TIdContext&)> OnConnect;
+    std::function<void(TIdContext&)> OnExecute;
+    std::function<void(TIdContext&)> OnDisconnect;
+    std::function<void(TIdContext&, const std::exception&)> OnException;
+    std::function<void(const std::exception&)> OnListenException;
+
+private:
+    struct ConnectionThread
+    {
+        explicit ConnectionThread(std::unique_ptr<TIdContext> c) : context(std::move(c)) {}
+        std::unique_ptr<TIdContext> context;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+    };
+
+    void StartListening();
+    void StopListening();
+    void Listen(int listener);
+    bool PauseListening();
+    void Accept(FileDescriptor socket);
+    void Serve(ConnectionThread& record);
+    void ReportException(TIdContext& context, std::exception_ptr error);
+    void ReportListenException(std::exception_ptr error);
+    void JoinFinishedThreads();
+
+    TIdSocketHandles m_bindings;
+    std::atomic<bool> m_active{false};
+    std::atomic<std::size_t> m_maxConnections{0};
+    TIdContextList m_contexts;
+
+    std::vector<FileDescriptor> m_listenSockets;
+    // Readable once a deactivation has begun; it wakes the listeners.
+    FileDescriptor m_stopEvent;
+    std::vector<std::thread> m_listeners;
+
+    std::mutex m_threadsLock;
+    std::list<ConnectionThread> m_threads;
+};
+
+} // namespace tcp

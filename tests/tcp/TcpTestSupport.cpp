@@ -1,0 +1,236 @@
+#include "TcpTestSupport.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tcptest {
+namespace {
+
+sockaddr_in Loopback(std::uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+std::set<int> DirectoryEntries(const char* path)
+{
+    std::set<int> entries;
+    DIR* dir = opendir(path);
+    if (dir == nullptr)
+        return entries;
+    while (auto* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            entries.insert(std::atoi(entry->d_name));
+    }
+    entries.erase(dirfd(dir));
+    closedir(dir);
+    return entries;
+}
+
+} // namespace
+
+TestClient::TestClient() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+
+TestClient::TestClient(std::uint16_t port) : TestClient()
+{
+    Connect(port);
+}
+
+TestClient::~TestClient()
+{
+    Close();
+}
+
+void TestClient::Connect(std::uint16_t port)
+{
+    auto address = Loopback(port);
+    ASSERT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+}
+
+void TestClient::Send(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        auto n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ASSERT_GT(n, 0) << std::strerror(errno);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+std::string TestClient::Receive(std::size_t count)
+{
+    std::string bytes(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        if (!WaitReadable())
+            break;
+        auto n = ::recv(m_fd, bytes.data() + got, count - got, 0);
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    EXPECT_EQ(got, count) << "the reply was cut short";
+    bytes.resize(got);
+    return bytes;
+}
+
+TestClient::Rest TestClient::ReceiveUntilClosed()
+{
+    Rest rest;
+    char chunk[65536];
+    while (WaitReadable()) {
+        auto n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            rest.ended = n == 0 || errno == ECONNRESET;
+            break;
+        }
+        rest.bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return rest;
+}
+
+void TestClient::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool TestClient::WaitReadable()
+{
+    pollfd entry{m_fd, POLLIN, 0};
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Patience).count();
+    return ::poll(&entry, 1, static_cast<int>(ms)) == 1;
+}
+
+void EventLog::Add(std::string event)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_events.push_back(std::move(event));
+    }
+    m_changed.notify_all();
+}
+
+std::vector<std::string> EventLog::Events() const
+{
+    std::lock_guard lock(m_lock);
+    return m_events;
+}
+
+std::size_t EventLog::Count(const std::string& event) const
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event));
+}
+
+bool EventLog::WaitFor(const std::string& event, std::size_t count) const
+{
+    std::unique_lock lock(m_lock);
+    return m_changed.wait_for(lock, Patience, [&] {
+        return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event)) >=
+               count;
+    });
+}
+
+void LogEvents(tcp::TIdTCPServer& server, EventLog& log)
+{
+    server.OnConnect = [&log](tcp::TIdContext&) { log.Add("connect"); };
+    server.OnDisconnect = [&log](tcp::TIdContext&) { log.Add("disconnect"); };
+    server.OnException = [&log](tcp::TIdContext&, const std::exception& e) {
+        log.Add(std::string("exception: ") + e.what());
+    };
+    server.OnListenException = [&log](const std::exception& e) {
+        log.Add(std::string("listen exception: ") + e.what());
+    };
+}
+
+void Echo(tcp::TIdContext& context)
+{
+    auto& io = context.Connection().IOHandler();
+    auto size = io.InputBuffer().Size();
+    if (size == 0)
+        return;
+    io.Write(io.ReadBytes(size));
+    io.WriteBufferFlush();
+}
+
+std::uint16_t Listen(tcp::TIdTCPServer& server)
+{
+    server.Bindings().Clear();
+    server.Bindings().Add("127.0.0.1", 0);
+    server.SetActive(true);
+    return server.Bindings()[0].BoundPort();
+}
+
+std::size_t OpenContexts(tcp::TIdTCPServer& server)
+{
+    auto count = server.Contexts().LockList().size();
+    server.Contexts().UnlockList();
+    return count;
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::size_t ThreadCount()
+{
+    return DirectoryEntries("/proc/self/task").size();
+}
+
+std::set<int> OpenDescriptors()
+{
+    return DirectoryEntries("/proc/self/fd");
+}
+
+tcp::TIdBytes Bytes(std::string_view text)
+{
+    return tcp::TIdBytes(text.begin(), text.end());
+}
+
+std::string Text(const tcp::TIdBytes& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+PortHolder::PortHolder(bool reuseAddress) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+{
+    int on = 1;
+    if (reuseAddress)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    auto address = Loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(m_fd, 8) != 0 ||
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ADD_FAILURE() << "could not hold a port: " << std::strerror(errno);
+    m_port = ntohs(address.sin_port);
+}
+
+PortHolder::~PortHolder()
+{
+    ::close(m_fd);
+}
+
+} // namespace tcptest

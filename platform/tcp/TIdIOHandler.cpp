@@ -134,8 +134,8 @@ void TIdIOHandler::SendQueued()
 {
     std::size_t sent = 0;
     while (sent < m_output.size()) {
-        auto n = ::send(m_socket.Get(), m_output.data() + sent, m_output.size() - sent,
-                        MSG_NOSIGNAL);
+        auto n =
+            ::send(m_socket.Get(), m_output.data() + sent, m_output.size() - sent, MSG_NOSIGNAL);
         if (n >= 0) {
             sent += static_cast<std::size_t>(n);
         } else if (errno == EINTR) {

@@ -18,9 +18,11 @@ namespace {
 // tries again, so that a connection waiting in the queue does not make it spin.
 constexpr int AcceptErrorPauseMs = 100;
 
-std::system_error SocketError(const std::string& what)
+// The error of the call that just failed, read before anything else can change errno.
+std::system_error SocketError(const char* what, const std::string& where = {})
 {
-    return std::system_error(errno, std::system_category(), what);
+    int error = errno;
+    return std::system_error(error, std::system_category(), what + where);
 }
 
 // No SO_REUSEADDR: a port that another socket holds must make activation fail, so that the
@@ -35,22 +37,21 @@ FileDescriptor OpenListener(const TIdSocketHandle& binding, std::uint16_t& bound
         throw std::invalid_argument("Not an IPv4 address: \"" + binding.IP() + "\"");
     FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.IsOpen())
-        throw SocketError("Could not open a socket for " + where);
+        throw SocketError("Could not open a socket for ", where);
     if (::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        throw SocketError("Could not bind " + where);
+        throw SocketError("Could not bind ", where);
     if (::listen(socket.Get(), SOMAXCONN) != 0)
-        throw SocketError("Could not listen on " + where);
+        throw SocketError("Could not listen on ", where);
     socklen_t length = sizeof address;
     if (::getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        throw SocketError("Could not read the port of " + where);
+        throw SocketError("Could not read the port of ", where);
     boundPort = ntohs(address.sin_port);
     return socket;
 }
 
 // Hands the error held by error to report. An error raised by report itself is dropped: an
 // error event that fails has nowhere left to report to.
-template <class Report>
-void Deliver(std::exception_ptr error, Report report)
+template <class Report> void Deliver(std::exception_ptr error, Report report)
 {
     try {
         try {

@@ -2,8 +2,8 @@
 
 #include <future>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <linux/sockios.h>
+#include <sys/ioctl.h>
 
 namespace {
 

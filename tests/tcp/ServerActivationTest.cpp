@@ -16,6 +16,11 @@ struct ActivationFailure
     std::function<void(TIdTCPServer& server, std::vector<std::shared_ptr<void>>& holders)> setUp;
 };
 
+void PrintTo(const ActivationFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FailedActivation : public testing::TestWithParam<ActivationFailure>
 {
 };

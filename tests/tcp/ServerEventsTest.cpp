@@ -20,6 +20,11 @@ struct SessionCase
     std::vector<std::string> expected;
 };
 
+void PrintTo(const SessionCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ServerEvents : public testing::TestWithParam<SessionCase>
 {
 protected:

@@ -44,6 +44,11 @@ struct StopCase
     std::function<void(std::unique_ptr<TIdTCPServer>& server)> stop;
 };
 
+void PrintTo(const StopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ServerStop : public testing::TestWithParam<StopCase>
 {
 };

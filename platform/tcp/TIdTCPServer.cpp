@@ -25,8 +25,10 @@ std::system_error SocketError(const char* what, const std::string& where = {})
     return std::system_error(error, std::system_category(), what + where);
 }
 
-// No SO_REUSEADDR: a port that another socket holds must make activation fail, so that the
-// caller moves on to another port.
+// SO_REUSEADDR lets a restarted server bind over its own earlier connections that still wait
+// out TIME_WAIT, as a server that closed first (the policy reply does) leaves them. On Linux it
+// does not let a second socket bind a port that another one listens on, so a port held by
+// another program still makes activation fail and the caller moves on to the next port.
 FileDescriptor OpenListener(const TIdSocketHandle& binding, std::uint16_t& boundPort)
 {
     const auto where = binding.IP() + ":" + std::to_string(binding.Port());
@@ -38,6 +40,9 @@ FileDescriptor OpenListener(const TIdSocketHandle& binding, std::uint16_t& bound
     FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.IsOpen())
         throw SocketError("Could not open a socket for ", where);
+    const int reuse = 1;
+    if (::setsockopt(socket.Get(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0)
+        throw SocketError("Could not set up a socket for ", where);
     if (::bind(socket.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         throw SocketError("Could not bind ", where);
     if (::listen(socket.Get(), SOMAXCONN) != 0)

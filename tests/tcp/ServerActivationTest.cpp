@@ -120,6 +120,28 @@ TEST(Activation, AStoppedServerStartsAgain)
     EXPECT_EQ(client.Receive(5), "again");
 }
 
+// The server closing first leaves the port's connections in TIME_WAIT for a minute; a restart
+// must still find its port, or every quick restart would move the clients' port.
+TEST(Activation, RebindsItsPortWhileItsClosedConnectionsWaitOut)
+{
+    TIdTCPServer server;
+    server.OnExecute = [](tcp::TIdContext& context) {
+        Echo(context);
+        context.Connection().IOHandler().Close();
+    };
+    const auto port = Listen(server);
+    {
+        TestClient client(port);
+        client.Send("bye");
+        EXPECT_EQ(client.ReceiveUntilClosed().bytes, "bye");
+    }
+    server.SetActive(false);
+    server.Bindings().Clear();
+    server.Bindings().Add("127.0.0.1", port);
+    EXPECT_NO_THROW(server.SetActive(true));
+    EXPECT_EQ(server.Bindings()[0].BoundPort(), port);
+}
+
 TEST(Activation, ListensOnEveryBinding)
 {
     TIdTCPServer server;

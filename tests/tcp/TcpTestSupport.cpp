@@ -214,17 +214,22 @@ std::string Text(const tcp::TIdBytes& bytes)
     return std::string(bytes.begin(), bytes.end());
 }
 
-PortHolder::PortHolder(bool reuseAddress) : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+PortHolder::PortHolder(bool reuseAddress, std::uint16_t port)
+    : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
 {
     int on = 1;
     if (reuseAddress)
         ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    auto address = Loopback(0);
+    auto address = Loopback(port);
     socklen_t length = sizeof address;
     if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(m_fd, 8) != 0 ||
-        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        ADD_FAILURE() << "could not hold a port: " << std::strerror(errno);
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        // A chosen port may be taken by someone else: the caller asks Holds().
+        if (port == 0)
+            ADD_FAILURE() << "could not hold a port: " << std::strerror(errno);
+        return;
+    }
     m_port = ntohs(address.sin_port);
 }
 

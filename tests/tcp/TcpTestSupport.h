@@ -92,11 +92,13 @@ std::string Text(const tcp::TIdBytes& bytes);
 class PortHolder
 {
 public:
-    explicit PortHolder(bool reuseAddress);
+    // Holds port, or a port of the system's choice when it is 0; Holds() tells whether it could.
+    explicit PortHolder(bool reuseAddress, std::uint16_t port = 0);
     ~PortHolder();
     PortHolder(const PortHolder&) = delete;
     PortHolder& operator=(const PortHolder&) = delete;
     std::uint16_t Port() const { return m_port; }
+    bool Holds() const { return m_port != 0; }
 
 private:
     int m_fd = -1;

@@ -1,0 +1,164 @@
+#include "ServerLifecycle.h"
+
+#include "platform/codepage/LegacyCodePage.h"
+
+#include <ctime>
+#include <limits>
+#include <string>
+
+namespace localserver {
+namespace {
+
+// Text of an error for the lines: a failed command's own text, or the message of any other
+// error, which is plain ASCII from the system or the component.
+std::u16string MessageOf(const std::exception& error)
+{
+    if (auto* failure = dynamic_cast<const CommandFailure*>(&error))
+        return failure->Message();
+    std::string_view what = error.what();
+    return std::u16string(what.begin(), what.end());
+}
+
+std::string Narrow(std::u16string_view text)
+{
+    return codepage::ToLegacy(text);
+}
+
+void CloseEveryConnection(tcp::TIdTCPServer& server)
+{
+    auto& contexts = server.Contexts();
+    const auto& list = contexts.LockList();
+    try {
+        for (tcp::TIdContext* context : list) {
+            auto& io = context->Connection().IOHandler();
+            io.WriteBufferClear();
+            io.InputBuffer().Clear();
+            io.Close();
+            if (context->Connection().Connected())
+                context->Connection().Disconnect();
+        }
+    } catch (...) {
+        contexts.UnlockList();
+        throw;
+    }
+    contexts.UnlockList();
+}
+
+} // namespace
+
+bool StartServer(tcp::TIdTCPServer& server, std::uint16_t& port, const DebugOutput& debug,
+                 const char* address)
+{
+    // Every port but 0 once: past that, no other port can cure the failure.
+    const int attempts = std::numeric_limits<std::uint16_t>::max();
+    for (int attempt = 0; !server.Active(); ++attempt) {
+        if (port == 0)
+            ++port;
+        try {
+            server.Bindings().Clear();
+            server.Bindings().Add(address, port);
+            server.SetActive(true);
+        } catch (const std::exception& error) {
+            ++port;
+            if (attempt + 1 >= attempts) {
+                debug(ListenExceptionLine(error));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void StopServer(tcp::TIdTCPServer& server, ServerRole role)
+{
+    if (role == ServerRole::Launcher) {
+        if (!server.Active())
+            return;
+        try {
+            CloseEveryConnection(server);
+            server.SetActive(false);
+        } catch (...) {
+        }
+        return;
+    }
+    CloseEveryConnection(server);
+    if (server.Active())
+        server.SetActive(false);
+}
+
+CommandFailure::CommandFailure(std::u16string message)
+    : std::runtime_error(Narrow(message)), m_message(std::move(message))
+{
+}
+
+void RunTurn(ServerRole role, tcp::TIdTCPServer& server, tcp::TIdContext& context,
+             WindowActions& actions)
+{
+    auto& io = context.Connection().IOHandler();
+    const std::size_t buffered = io.InputBuffer().Size();
+    if (buffered == 0)
+        return;
+    if (!server.Active()) {
+        context.Connection().Disconnect();
+        return;
+    }
+    const tcp::TIdBytes bytes = io.ReadBytes(buffered);
+    const std::string_view message(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    auto countConnections = [&server] {
+        auto& contexts = server.Contexts();
+        const int count = static_cast<int>(contexts.LockList().size());
+        contexts.UnlockList();
+        return count;
+    };
+    Effects effects = HandleMessage(role, message, countConnections);
+
+    if (effects.navigate)
+        actions.PostNavigate(std::move(*effects.navigate));
+    for (auto& step : effects.balloon)
+        actions.PostBalloonStep(std::move(step));
+    if (effects.failure)
+        throw CommandFailure(std::move(*effects.failure));
+    if (!effects.reply.empty()) {
+        io.Write(tcp::TIdBytes(effects.reply.begin(), effects.reply.end()));
+        io.WriteBufferFlush();
+    }
+    if (effects.closeAfterReply)
+        io.Close();
+}
+
+std::u16string DateTimeText()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::string_view view(text);
+    return std::u16string(view.begin(), view.end());
+}
+
+std::optional<std::u16string> ConnectLine(ServerRole role)
+{
+    if (role == ServerRole::Launcher)
+        return std::nullopt;
+    return u"TCP连接成功：" + DateTimeText();
+}
+
+std::u16string DisconnectLine(ServerRole role)
+{
+    return (role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：") +
+           DateTimeText();
+}
+
+std::u16string ExceptionLine(const std::exception& error)
+{
+    return u"TCPServer异常：" + MessageOf(error);
+}
+
+std::u16string ListenExceptionLine(const std::exception& error)
+{
+    return u"TCPServer侦听异常：" + MessageOf(error);
+}
+
+} // namespace localserver

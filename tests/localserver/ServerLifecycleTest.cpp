@@ -1,0 +1,391 @@
+#include "localserver/ServerLifecycle.h"
+#include "platform/codepage/LegacyCodePage.h"
+#include "tcp/TcpTestSupport.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <random>
+#include <regex>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <thread>
+
+namespace {
+
+using localserver::BalloonStep;
+using localserver::ServerRole;
+using tcptest::TestClient;
+using tcptest::WaitUntil;
+
+std::string Utf16(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+std::string Gbk(std::u16string_view text)
+{
+    return codepage::ToLegacy(text);
+}
+
+bool Listening(std::uint16_t port)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// A window's server as the windows wire it: the turn runs the command handler, the events
+// write their lines, the window actions are recorded instead of posted.
+class ServedWindow : public localserver::WindowActions
+{
+public:
+    explicit ServedWindow(ServerRole role, std::uint16_t firstPort = 0) : m_role(role), m_port(firstPort)
+    {
+        if (role == ServerRole::GameWindow)
+            server.SetMaxConnections(1);
+        server.OnExecute = [this](tcp::TIdContext& c) {
+            localserver::RunTurn(m_role, server, c, *this);
+        };
+        server.OnConnect = [this](tcp::TIdContext&) {
+            if (auto line = localserver::ConnectLine(m_role))
+                Debug(*line);
+        };
+        server.OnDisconnect = [this](tcp::TIdContext&) {
+            Debug(localserver::DisconnectLine(m_role));
+        };
+        server.OnException = [this](tcp::TIdContext&, const std::exception& e) {
+            Debug(localserver::ExceptionLine(e));
+        };
+        server.OnListenException = [this](const std::exception& e) {
+            Debug(localserver::ListenExceptionLine(e));
+        };
+    }
+
+    // The events write into the members below: the threads end before those go.
+    ~ServedWindow() override { server.SetActive(false); }
+
+    bool Start(const char* address = localserver::kBindAddress)
+    {
+        return localserver::StartServer(server, m_port, [this](auto line) { Debug(line); },
+                                        address);
+    }
+    std::uint16_t Port() const { return m_port; }
+    std::uint16_t BoundPort() { return server.Bindings()[0].BoundPort(); }
+
+    void PostNavigate(std::u16string address) override
+    {
+        std::lock_guard lock(m_lock);
+        navigations.push_back(std::move(address));
+    }
+    void PostBalloonStep(BalloonStep step) override
+    {
+        std::lock_guard lock(m_lock);
+        balloon.push_back(std::move(step));
+    }
+    void Debug(std::u16string_view line)
+    {
+        std::lock_guard lock(m_lock);
+        lines.emplace_back(line);
+    }
+    // Lines, with the date and time after the prefix's full-width colon cut off.
+    std::vector<std::u16string> Prefixes()
+    {
+        std::lock_guard lock(m_lock);
+        std::vector<std::u16string> out;
+        for (const auto& line : lines) {
+            auto colon = line.find(u'：');
+            out.push_back(line.substr(0, colon + 1) +
+                          (line.substr(0, 3) == u"TCP" && line.find(u"异常") == std::u16string::npos
+                               ? u""
+                               : line.substr(colon + 1)));
+        }
+        return out;
+    }
+    std::size_t LineCount()
+    {
+        std::lock_guard lock(m_lock);
+        return lines.size();
+    }
+
+    tcp::TIdTCPServer server;
+    std::mutex m_lock;
+    std::vector<std::u16string> navigations;
+    std::vector<BalloonStep> balloon;
+    std::vector<std::u16string> lines;
+
+private:
+    ServerRole m_role;
+    std::uint16_t m_port;
+};
+
+TEST(StartServer, ProbesUpwardPastTakenPortsAndKeepsThePort)
+{
+    for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
+        SCOPED_TRACE(role == ServerRole::Launcher ? "launcher" : "game window");
+        tcptest::PortHolder first(false);
+        tcptest::PortHolder second(false, first.Port() + 1);
+        if (!second.Holds())
+            GTEST_SKIP() << "the port above a free one is taken";
+        ServedWindow window(role, first.Port());
+        ASSERT_TRUE(window.Start());
+        EXPECT_GE(window.Port(), first.Port() + 2);
+        EXPECT_EQ(window.BoundPort(), window.Port());
+        EXPECT_EQ(window.LineCount(), 0u) << "failed attempts log nothing";
+        TestClient client(window.Port());
+        client.Send(Utf16(u"check"));
+        EXPECT_EQ(client.Receive(7), "count:1");
+    }
+}
+
+TEST(StartServer, AnActiveServerBindsNothingNew)
+{
+    ServedWindow window(ServerRole::Launcher);
+    ASSERT_TRUE(window.Start());
+    const auto port = window.Port();
+    ASSERT_TRUE(window.Start());
+    EXPECT_EQ(window.Port(), port);
+    EXPECT_EQ(window.BoundPort(), port);
+}
+
+TEST(StartServer, SkipsPortZeroWhenTheProbeWraps)
+{
+    tcptest::PortHolder top(false, 65535);
+    if (!top.Holds())
+        GTEST_SKIP() << "port 65535 is taken";
+    ServedWindow window(ServerRole::GameWindow, 65535);
+    ASSERT_TRUE(window.Start());
+    EXPECT_NE(window.Port(), 0);
+    EXPECT_LT(window.Port(), 65535);
+    EXPECT_EQ(window.BoundPort(), window.Port());
+}
+
+TEST(StartServer, GivesUpAfterOneFullCycleWithALine)
+{
+    // An address this machine does not have: no port can cure that.
+    ServedWindow window(ServerRole::Launcher, 3581);
+    EXPECT_FALSE(window.Start("192.0.2.1"));
+    EXPECT_FALSE(window.server.Active());
+    EXPECT_EQ(window.Port(), 3581) << "one cycle over every port but 0 ends where it began";
+    ASSERT_EQ(window.LineCount(), 1u);
+    EXPECT_EQ(window.lines[0].rfind(u"TCPServer侦听异常：", 0), 0u);
+}
+
+TEST(Turn, PolicyRequestWithNulAndLineEndGetsExactlyThePolicyAndAClose)
+{
+    ServedWindow window(ServerRole::GameWindow);
+    ASSERT_TRUE(window.Start());
+    TestClient client(window.Port());
+    client.Send(std::string("<policy-file-request/>\0\r\n", 25));
+    auto rest = client.ReceiveUntilClosed();
+    EXPECT_TRUE(rest.ended);
+    EXPECT_EQ(rest.bytes.size(), 112u);
+    EXPECT_EQ(rest.bytes, localserver::kPolicyReply);
+    ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == 2; }));
+    EXPECT_EQ(window.Prefixes(), (std::vector<std::u16string>{u"TCP连接成功：", u"TCP断开连接："}));
+}
+
+TEST(Turn, ChecksCountEveryConnectionAndOtherTextIsEchoed)
+{
+    ServedWindow window(ServerRole::Launcher);
+    ASSERT_TRUE(window.Start());
+    TestClient first(window.Port());
+    TestClient second(window.Port());
+    second.Send(Utf16(u"check#more"));
+    EXPECT_EQ(second.Receive(7), "count:2");
+    first.Send("check"); // five ASCII bytes: two unrelated code units, the fifth byte dropped
+    const auto echo = Gbk(u"服务器：") + Gbk(std::u16string{u'h' << 8 | u'c', u'c' << 8 | u'e'});
+    EXPECT_EQ(first.Receive(echo.size()), echo);
+}
+
+TEST(Turn, ACommandSplitOverTwoTurnsIsTwoMessages)
+{
+    ServedWindow window(ServerRole::Launcher);
+    ASSERT_TRUE(window.Start());
+    TestClient client(window.Port());
+    client.Send(Utf16(u"che"));
+    const auto firstEcho = Gbk(u"服务器：che");
+    EXPECT_EQ(client.Receive(firstEcho.size()), firstEcho);
+    client.Send(Utf16(u"ck"));
+    const auto secondEcho = Gbk(u"服务器：ck");
+    EXPECT_EQ(client.Receive(secondEcho.size()), secondEcho);
+}
+
+TEST(Turn, JumptoAndShowTipReachTheirWindowsWithoutAReply)
+{
+    ServedWindow launcher(ServerRole::Launcher);
+    ServedWindow game(ServerRole::GameWindow);
+    ASSERT_TRUE(launcher.Start());
+    ASSERT_TRUE(game.Start());
+    TestClient toLauncher(launcher.Port());
+    toLauncher.Send(Utf16(u"jumpto#client://loadgame|http://127.0.0.1/game/index.html?s=1"));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(launcher.m_lock);
+        return !launcher.navigations.empty();
+    }));
+    EXPECT_EQ(launcher.navigations[0], u"http://127.0.0.1/game/index.html?s=1");
+
+    TestClient toGame(game.Port());
+    toGame.Send(Utf16(u"showTip#\"Korvalin 提示\"#新的任务已开启#$2"));
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(game.m_lock);
+        return game.balloon.size() == 4;
+    }));
+    EXPECT_EQ(game.balloon, (std::vector<BalloonStep>{
+                                localserver::SetBalloonTitle{u"Korvalin 提示"},
+                                localserver::SetBalloonHint{u"新的任务已开启"},
+                                localserver::SetBalloonFlags{localserver::BalloonFlags::bfWarning},
+                                localserver::ShowBalloonHint{}}));
+    // Neither sent anything back: the next command's answer is the first thing to arrive.
+    toGame.Send(Utf16(u"check"));
+    EXPECT_EQ(toGame.Receive(7), "count:1");
+    toLauncher.Send(Utf16(u"check"));
+    EXPECT_EQ(toLauncher.Receive(7), "count:1");
+}
+
+TEST(Turn, AFailedCommandEndsTheConnectionWithNoReplyAndTwoLinesInOrder)
+{
+    ServedWindow game(ServerRole::GameWindow);
+    ASSERT_TRUE(game.Start());
+    TestClient client(game.Port());
+    client.Send(Utf16(u"showTip#title only"));
+    auto rest = client.ReceiveUntilClosed();
+    EXPECT_TRUE(rest.ended);
+    EXPECT_EQ(rest.bytes, "");
+    ASSERT_TRUE(WaitUntil([&] { return game.LineCount() == 3; }));
+    auto lines = game.Prefixes();
+    EXPECT_EQ(lines[0], u"TCP连接成功：");
+    EXPECT_EQ(lines[1], u"TCP断开连接：");
+    EXPECT_EQ(lines[2].rfind(u"TCPServer异常：", 0), 0u);
+    EXPECT_NE(lines[2].find(u"(3)"), std::u16string::npos) << "names the missing field";
+    std::lock_guard lock(game.m_lock);
+    EXPECT_EQ(game.balloon.size(), 2u) << "title and text stay set";
+}
+
+TEST(Turn, TheGameWindowsSecondClientIsClosedWithNoByteWhileTheFirstIsServed)
+{
+    ServedWindow game(ServerRole::GameWindow);
+    ASSERT_TRUE(game.Start());
+    TestClient first(game.Port());
+    first.Send(Utf16(u"check"));
+    EXPECT_EQ(first.Receive(7), "count:1");
+    TestClient second(game.Port());
+    auto rest = second.ReceiveUntilClosed();
+    EXPECT_TRUE(rest.ended);
+    EXPECT_EQ(rest.bytes, "");
+    first.Send(Utf16(u"check"));
+    EXPECT_EQ(first.Receive(7), "count:1");
+    EXPECT_EQ(game.Prefixes(), (std::vector<std::u16string>{u"TCP连接成功："}))
+        << "the refused client caused no line";
+}
+
+TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
+{
+    for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
+        SCOPED_TRACE(role == ServerRole::Launcher ? "launcher" : "game window");
+        const auto threads = tcptest::ThreadCount();
+        ServedWindow window(role);
+        if (role == ServerRole::GameWindow)
+            window.server.SetMaxConnections(0); // several clients even on the game window
+        ASSERT_TRUE(window.Start());
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (int i = 0; i < 5; ++i) {
+            clients.push_back(std::make_unique<TestClient>(window.Port()));
+            clients.back()->Send(Utf16(u"check"));
+            EXPECT_EQ(clients.back()->Receive(7), "count:" + std::to_string(i + 1));
+        }
+        localserver::StopServer(window.server, role);
+        EXPECT_FALSE(window.server.Active());
+        for (auto& client : clients)
+            EXPECT_TRUE(client->ReceiveUntilClosed().ended);
+        const auto disconnect = role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：";
+        auto lines = window.Prefixes();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), disconnect), 5);
+        EXPECT_EQ(tcptest::ThreadCount(), threads);
+        EXPECT_FALSE(Listening(window.Port()));
+    }
+}
+
+TEST(StopServer, AnInactiveServerIsLeftAlone)
+{
+    for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
+        ServedWindow window(role);
+        EXPECT_NO_THROW(localserver::StopServer(window.server, role));
+        EXPECT_FALSE(window.server.Active());
+        EXPECT_EQ(window.LineCount(), 0u);
+    }
+}
+
+TEST(DateTimeText, IsTheLocalShortDateAndLongTime)
+{
+    auto text = localserver::DateTimeText();
+    std::string narrow(text.begin(), text.end());
+    EXPECT_TRUE(std::regex_match(narrow, std::regex(R"(\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}:\d{2})")))
+        << narrow;
+}
+
+// A thousand clients at once on the launcher's port, with a malformed and an oversized sender
+// among them: every client's "check" counts them all, only the bad senders lose their
+// connections, and a stop with all of them connected leaves no thread or descriptor.
+TEST(Load, AThousandClientsAreCountedAndStoppedCleanly)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < 2400)
+        GTEST_SKIP() << "too few descriptors allowed";
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    const auto threads = tcptest::ThreadCount();
+    const auto descriptors = tcptest::OpenDescriptors();
+    {
+        ServedWindow launcher(ServerRole::Launcher);
+        ASSERT_TRUE(launcher.Start());
+        constexpr int kClients = 1000;
+        std::vector<std::unique_ptr<TestClient>> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.push_back(std::make_unique<TestClient>(launcher.Port()));
+        ASSERT_TRUE(WaitUntil([&] { return tcptest::OpenContexts(launcher.server) == kClients; }));
+
+        TestClient malformed(launcher.Port());
+        malformed.Send("x"); // one byte: no code unit, the turn fails
+        EXPECT_TRUE(malformed.ReceiveUntilClosed().ended);
+
+        TestClient oversized(launcher.Port());
+        std::string megabyte(1 << 20, '\0');
+        std::mt19937 random(7);
+        for (auto& b : megabyte)
+            b = static_cast<char>(random());
+        std::thread sender([&] {
+            oversized.Send(megabyte);
+            ::shutdown(oversized.Descriptor(), SHUT_WR);
+        });
+        auto answer = oversized.ReceiveUntilClosed(); // echoed in pieces, then ended
+        sender.join();
+        EXPECT_TRUE(answer.ended);
+        EXPECT_FALSE(answer.bytes.empty());
+
+        for (auto& client : clients)
+            client->Send(Utf16(u"check"));
+        for (auto& client : clients)
+            EXPECT_EQ(client->Receive(10), "count:1000");
+
+        localserver::StopServer(launcher.server, ServerRole::Launcher);
+        for (auto& client : clients)
+            EXPECT_TRUE(client->ReceiveUntilClosed().ended);
+    }
+    EXPECT_EQ(tcptest::ThreadCount(), threads);
+    EXPECT_EQ(tcptest::OpenDescriptors(), descriptors);
+}
+
+} // namespace

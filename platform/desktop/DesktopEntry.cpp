@@ -1,0 +1,65 @@
+#include "platform/desktop/DesktopEntry.h"
+
+#include "platform/desktop/KeyFile.h"
+
+namespace desktop {
+namespace {
+
+constexpr std::string_view kGroup = "Desktop Entry";
+
+void AppendEntry(std::string& out, std::string_view key, std::string_view value)
+{
+    out.append(key).append("=").append(value).append("\n");
+}
+
+// GLib (2.74 at least) looks for the program an Exec value names before it reads "%%" as '%',
+// and so refuses an entry whose program path holds a '%'. Such a program is started through the
+// shell, which is handed the path as its $0 and runs exactly that.
+std::string ExecValue(std::string_view program)
+{
+    auto quoted = QuoteExecArgument(program);
+    if (program.find('%') == std::string_view::npos)
+        return quoted;
+    return "/bin/sh -c " + QuoteExecArgument("exec \"$0\"") + " " + quoted;
+}
+
+} // namespace
+
+std::string QuoteExecArgument(std::string_view argument)
+{
+    std::string out = "\"";
+    for (char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            out += '\\';
+        out += c;
+        if (c == '%')
+            out += '%';
+    }
+    out += '"';
+    return out;
+}
+
+std::string DesktopEntryText(const ShortcutEntry& entry)
+{
+    std::string out = "[" + std::string(kGroup) + "]\n";
+    AppendEntry(out, "Type", "Application");
+    AppendEntry(out, "Name", EscapeString(entry.name));
+    if (!entry.comment.empty())
+        AppendEntry(out, "Comment", EscapeString(entry.comment));
+    AppendEntry(out, "Exec", EscapeString(ExecValue(entry.program)));
+    if (!entry.icon.empty())
+        AppendEntry(out, "Icon", EscapeString(entry.icon));
+    return out;
+}
+
+std::optional<std::string> DesktopEntryName(std::string_view text)
+{
+    auto groups = ParseKeyFile(text);
+    const auto* group = FindGroup(groups, kGroup);
+    const auto* name = group ? group->Find("Name") : nullptr;
+    if (!name)
+        return std::nullopt;
+    return UnescapeString(*name);
+}
+
+} // namespace desktop

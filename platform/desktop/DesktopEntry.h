@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Desktop Entry files: the launcher file a shortcut is written as, and the name a desktop shows
+// for one. Plain text logic over UTF-8.
+namespace desktop {
+
+struct ShortcutEntry
+{
+    std::string name;    // the label the desktop shows
+    std::string program; // absolute path of the program started, with no arguments
+    std::string comment;
+    std::string icon;    // file path or icon theme name; empty for none
+};
+
+// One argument of an Exec value, quoted by the Desktop Entry rules so that it reaches the
+// program as exactly this text whatever it holds: double quotes around it, a backslash before
+// '"', '`', '$' and '\', and "%%" for '%'. The key file's own string escapes come on top.
+std::string QuoteExecArgument(std::string_view argument);
+
+// A complete "Type=Application" entry. A program whose path holds a '%' is started through
+// /bin/sh, as GLib cannot start it directly.
+std::string DesktopEntryText(const ShortcutEntry& entry);
+
+// The unlocalised Name of the file's "Desktop Entry" group; nothing when there is none or it
+// does not read as a string.
+std::optional<std::string> DesktopEntryName(std::string_view text);
+
+} // namespace desktop

@@ -1,0 +1,192 @@
+#include "platform/desktop/DesktopIconSources.h"
+
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/IconPositions.h"
+#include "platform/desktop/Utf8.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace desktop {
+namespace fs = std::filesystem;
+namespace {
+
+// Position files and launchers are small; anything far larger is not one of them.
+constexpr std::uintmax_t kLargestFile = 1 << 20;
+
+std::optional<std::string> ReadSmallFile(const fs::path& path)
+{
+    std::error_code error;
+    auto size = fs::file_size(path, error);
+    if (error || size > kLargestFile)
+        return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const fs::path& path)
+{
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// The entries of a folder; none when it cannot be read.
+std::vector<fs::path> ListFolder(const fs::path& folder)
+{
+    std::vector<fs::path> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        entries.push_back(it->path());
+    return entries;
+}
+
+// A name that stands for a file directly inside a folder.
+bool IsPlainFileName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+} // namespace
+
+std::u16string IconLabel(const fs::path& file)
+{
+    auto name = file.filename().string();
+    if (name.ends_with(".desktop"))
+        if (auto text = ReadSmallFile(file))
+            if (auto entryName = DesktopEntryName(*text))
+                return FromUtf8(*entryName);
+    return FromUtf8(name);
+}
+
+GioMetadataSource::GioMetadataSource(fs::path desktopDirectory, GioRunner runGio)
+    : m_desktop(std::move(desktopDirectory)), m_runGio(std::move(runGio))
+{
+}
+
+std::vector<DesktopIcon> GioMetadataSource::Icons(const DesktopLayout& layout) const
+{
+    std::error_code error;
+    auto files = ListFolder(fs::absolute(m_desktop, error));
+    std::erase_if(files, [](const fs::path& f) { return f.filename().string().starts_with('.'); });
+    if (files.empty())
+        return {};
+    std::sort(files.begin(), files.end());
+
+    std::vector<std::string> arguments = {"info", "--attributes=metadata::", "--"};
+    for (const auto& f : files)
+        arguments.push_back(f.string());
+    auto output = m_runGio(arguments);
+    if (!output)
+        return {};
+    auto infos = ParseGioInfo(*output);
+
+    std::vector<DesktopIcon> icons;
+    for (const auto& file : files) {
+        auto info = std::find_if(infos.begin(), infos.end(), [&](const GioFileInfo& i) {
+            return fs::path(i.path).filename() == file.filename();
+        });
+        if (info == infos.end())
+            continue;
+        if (auto p = GioIconPosition(*info, layout.screens))
+            icons.push_back({IconLabel(file), p->first, p->second});
+    }
+    return icons;
+}
+
+XfdesktopSource::XfdesktopSource(fs::path configHome) : m_config(std::move(configHome)) {}
+
+std::vector<DesktopIcon> XfdesktopSource::Icons(const DesktopLayout& layout) const
+{
+    auto grid = DefaultXfdesktopGrid(layout.workArea);
+    auto text = ReadSmallFile(m_config / "xfce4" / "desktop" / XfdesktopPositionFileName(grid));
+    if (!text)
+        return {};
+    std::vector<DesktopIcon> icons;
+    for (const auto& item : ParseXfdesktopIcons(*text, grid, layout.screens)) {
+        if (!item.key.starts_with('/')) {
+            icons.push_back({FromUtf8(item.key), item.x, item.y}); // named by its label
+        } else if (Exists(item.key)) {
+            icons.push_back({IconLabel(item.key), item.x, item.y});
+        }
+    }
+    return icons;
+}
+
+PcmanfmSource::PcmanfmSource(Flavour flavour, fs::path desktopDirectory, fs::path configHome)
+    : m_flavour(flavour), m_desktop(std::move(desktopDirectory)), m_config(std::move(configHome))
+{
+}
+
+std::vector<DesktopIcon> PcmanfmSource::Icons(const DesktopLayout& layout) const
+{
+    struct Profile
+    {
+        fs::file_time_type changed;
+        fs::path folder;
+    };
+    auto fileFor = [](const fs::path& folder, std::size_t monitor) {
+        return folder / ("desktop-items-" + std::to_string(monitor) + ".conf");
+    };
+
+    std::vector<Profile> profiles;
+    std::error_code error;
+    auto base = m_config / (m_flavour == Flavour::Gtk ? "pcmanfm" : "pcmanfm-qt");
+    for (const auto& folder : ListFolder(base)) {
+        std::optional<fs::file_time_type> changed;
+        for (std::size_t m = 0; m < layout.screens.size(); ++m) {
+            auto time = fs::last_write_time(fileFor(folder, m), error);
+            if (!error && (!changed || time > *changed))
+                changed = time;
+        }
+        if (changed)
+            profiles.push_back({*changed, folder});
+    }
+    std::sort(profiles.begin(), profiles.end(), [](const Profile& a, const Profile& b) {
+        return a.changed != b.changed ? a.changed > b.changed : a.folder < b.folder;
+    });
+
+    std::vector<DesktopIcon> icons;
+    for (const auto& profile : profiles) {
+        for (std::size_t m = 0; m < layout.screens.size(); ++m) {
+            auto text = ReadSmallFile(fileFor(profile.folder, m));
+            if (!text)
+                continue;
+            auto items = m_flavour == Flavour::Gtk ? ParsePcmanfmItems(*text, layout.screens, m)
+                                                   : ParsePcmanfmQtItems(*text, layout.screens, m);
+            for (const auto& item : items)
+                if (IsPlainFileName(item.key) && Exists(m_desktop / item.key))
+                    icons.push_back({IconLabel(m_desktop / item.key), item.x, item.y});
+        }
+    }
+    return icons;
+}
+
+std::vector<std::unique_ptr<DesktopIconSource>>
+StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome, GioRunner runGio)
+{
+    std::vector<std::unique_ptr<DesktopIconSource>> sources;
+    sources.push_back(std::make_unique<GioMetadataSource>(desktopDirectory, std::move(runGio)));
+    sources.push_back(std::make_unique<XfdesktopSource>(configHome));
+    sources.push_back(
+        std::make_unique<PcmanfmSource>(PcmanfmSource::Flavour::Gtk, desktopDirectory, configHome));
+    sources.push_back(
+        std::make_unique<PcmanfmSource>(PcmanfmSource::Flavour::Qt, desktopDirectory, configHome));
+    return sources;
+}
+
+std::vector<DesktopIcon> CollectIcons(const std::vector<std::unique_ptr<DesktopIconSource>>& sources,
+                                      const DesktopLayout& layout)
+{
+    std::vector<DesktopIcon> icons;
+    for (const auto& source : sources) {
+        auto more = source->Icons(layout);
+        icons.insert(icons.end(), std::make_move_iterator(more.begin()),
+                     std::make_move_iterator(more.end()));
+    }
+    return icons;
+}
+
+} // namespace desktop

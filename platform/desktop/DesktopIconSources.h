@@ -1,0 +1,95 @@
+#pragma once
+
+#include "platform/desktop/DesktopServices.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where the desktop's icons are, as the desktop icon managers of Linux desktops record it. Each
+// source reads one manager's records; the icons are reported with the label the desktop shows:
+// a Desktop Entry's unlocalised Name, any other file's name.
+namespace desktop {
+
+// What the sources need to know of the screens: every monitor (screens[n] is monitor n) and the
+// work area, the part of the screen that panels leave free.
+struct DesktopLayout
+{
+    std::vector<ScreenRect> screens;
+    ScreenRect workArea;
+};
+
+class DesktopIconSource
+{
+public:
+    virtual ~DesktopIconSource() = default;
+    // The icons this manager has a position for, in its own order.
+    virtual std::vector<DesktopIcon> Icons(const DesktopLayout& layout) const = 0;
+};
+
+// The label of the desktop icon for this file.
+std::u16string IconLabel(const std::filesystem::path& file);
+
+// Runs the gio tool with these arguments and gives what it printed on standard output, or
+// nothing when it could not be run.
+using GioRunner = std::function<std::optional<std::string>(const std::vector<std::string>&)>;
+
+// The position metadata GIO keeps for each file of the desktop folder (Nautilus, Nemo, Caja),
+// read with one "gio info" over the folder's files in name order; hidden files are left out.
+class GioMetadataSource : public DesktopIconSource
+{
+public:
+    GioMetadataSource(std::filesystem::path desktopDirectory, GioRunner runGio);
+    std::vector<DesktopIcon> Icons(const DesktopLayout& layout) const override;
+
+private:
+    std::filesystem::path m_desktop;
+    GioRunner m_runGio;
+};
+
+// xfdesktop's xfce4/desktop/icons.screen0-<w>x<h>.rc for the current work area.
+class XfdesktopSource : public DesktopIconSource
+{
+public:
+    explicit XfdesktopSource(std::filesystem::path configHome);
+    std::vector<DesktopIcon> Icons(const DesktopLayout& layout) const override;
+
+private:
+    std::filesystem::path m_config;
+};
+
+// PCManFM's pcmanfm/<profile>/desktop-items-<monitor>.conf or PCManFM-Qt's
+// pcmanfm-qt/<profile>/desktop-items-<monitor>.conf. Which profile the running desktop uses is
+// not known, so every profile is read, the one whose files changed last first; an item must
+// still be in the desktop folder.
+class PcmanfmSource : public DesktopIconSource
+{
+public:
+    enum class Flavour
+    {
+        Gtk,
+        Qt,
+    };
+    PcmanfmSource(Flavour flavour, std::filesystem::path desktopDirectory,
+                  std::filesystem::path configHome);
+    std::vector<DesktopIcon> Icons(const DesktopLayout& layout) const override;
+
+private:
+    Flavour m_flavour;
+    std::filesystem::path m_desktop;
+    std::filesystem::path m_config;
+};
+
+// The sources in the order they are asked: GIO metadata, xfdesktop, PCManFM, PCManFM-Qt.
+std::vector<std::unique_ptr<DesktopIconSource>>
+StandardIconSources(const std::filesystem::path& desktopDirectory,
+                    const std::filesystem::path& configHome, GioRunner runGio);
+
+// Every source's icons, one source after the other.
+std::vector<DesktopIcon> CollectIcons(const std::vector<std::unique_ptr<DesktopIconSource>>& sources,
+                                      const DesktopLayout& layout);
+
+} // namespace desktop

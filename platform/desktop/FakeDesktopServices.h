@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/desktop/DesktopServices.h"
+
+#include <mutex>
+
+// Shell services for tests: reports what it is told to and records what it is asked.
+namespace desktop {
+
+class FakeDesktopServices : public DesktopServices
+{
+public:
+    struct ShortcutCall
+    {
+        std::u16string target;
+        std::u16string description;
+        std::u16string baseName;
+
+        bool operator==(const ShortcutCall&) const = default;
+    };
+
+    explicit FakeDesktopServices(ExecutableNaming naming) : m_naming(naming) {}
+
+    // What it reports.
+    std::u16string executablePath;
+    std::u16string desktopDirectory;
+    std::u16string programsFolder;
+    std::u16string startupFolder;
+    bool desktopCanBeShown = true;
+    std::vector<DesktopIcon> icons;
+
+    // What it was asked.
+    std::vector<ShortcutCall> shortcutCalls;
+    int desktopToggles = 0;
+    std::vector<std::u16string> openedAddresses;
+    std::vector<std::u16string> DebugLines() const;
+
+    ExecutableNaming Naming() const override { return m_naming; }
+    std::u16string ExecutablePath() const override { return executablePath; }
+    std::u16string DesktopDirectory() const override { return desktopDirectory; }
+    std::u16string ProgramsFolder() const override { return programsFolder; }
+    std::u16string StartupFolder() const override { return startupFolder; }
+    void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
+                            const std::u16string& baseName) override;
+    bool ToggleDesktop() override;
+    std::vector<DesktopIcon> DesktopIcons() override { return icons; }
+    void OpenAddress(const std::u16string& address) override;
+    void DebugOutput(std::u16string_view line) override;
+
+private:
+    ExecutableNaming m_naming;
+    mutable std::mutex m_debugLock;
+    std::vector<std::u16string> m_debugLines;
+};
+
+} // namespace desktop

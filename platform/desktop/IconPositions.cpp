@@ -1,0 +1,283 @@
+#include "platform/desktop/IconPositions.h"
+
+#include "platform/desktop/KeyFile.h"
+#include "platform/desktop/Utf8.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cctype>
+
+namespace desktop {
+namespace {
+
+using Point = std::pair<std::int32_t, std::int32_t>;
+
+std::optional<Point> OnAScreen(std::int64_t x, std::int64_t y,
+                               const std::vector<ScreenRect>& screens)
+{
+    bool on = std::any_of(screens.begin(), screens.end(),
+                          [&](const ScreenRect& s) { return s.Contains(x, y); });
+    if (!on)
+        return std::nullopt;
+    return Point{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+}
+
+// A position given relative to one monitor, in screen pixels.
+std::optional<Point> OnMonitor(std::int32_t x, std::int32_t y,
+                               const std::vector<ScreenRect>& screens, std::size_t monitor)
+{
+    if (monitor >= screens.size())
+        return std::nullopt;
+    return OnAScreen(std::int64_t{screens[monitor].x} + x, std::int64_t{screens[monitor].y} + y,
+                     screens);
+}
+
+std::optional<Point> IntegerPair(std::string_view text, char separator)
+{
+    auto split = text.find(separator);
+    if (split == std::string_view::npos)
+        return std::nullopt;
+    auto x = ParseInteger(text.substr(0, split));
+    auto y = ParseInteger(text.substr(split + 1));
+    if (!x || !y)
+        return std::nullopt;
+    return Point{*x, *y};
+}
+
+// QSettings' form of a QPoint: "@Point(x y)".
+std::optional<Point> SettingsPoint(std::string_view value)
+{
+    constexpr std::string_view prefix = "@Point(";
+    if (!value.starts_with(prefix) || !value.ends_with(')'))
+        return std::nullopt;
+    return IntegerPair(value.substr(prefix.size(), value.size() - prefix.size() - 1), ' ');
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// The group a QSettings section stands for. Its "General" section holds the keys outside any
+// group, so a group of that name is written as "%General".
+std::optional<std::string> SettingsGroupName(std::string_view section)
+{
+    if (EqualsIgnoringCase(section, "General"))
+        return std::nullopt;
+    if (EqualsIgnoringCase(section, "%General"))
+        return std::string("General");
+    return UnescapeSettingsKey(section);
+}
+
+std::optional<unsigned> HexValue(std::string_view digits)
+{
+    unsigned value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::vector<PlacedItem> ParsePcmanfmItems(std::string_view text,
+                                          const std::vector<ScreenRect>& screens,
+                                          std::size_t monitor)
+{
+    std::vector<PlacedItem> items;
+    for (const auto& group : ParseKeyFile(text)) {
+        const auto* x = group.Find("x");
+        const auto* y = group.Find("y");
+        auto px = x ? ParseInteger(*x) : std::nullopt;
+        auto py = y ? ParseInteger(*y) : std::nullopt;
+        if (!px || !py)
+            continue;
+        if (auto p = OnMonitor(*px, *py, screens, monitor))
+            items.push_back({group.name, p->first, p->second});
+    }
+    return items;
+}
+
+std::vector<PlacedItem> ParsePcmanfmQtItems(std::string_view text,
+                                            const std::vector<ScreenRect>& screens,
+                                            std::size_t monitor)
+{
+    std::vector<PlacedItem> items;
+    for (const auto& group : ParseKeyFile(text)) {
+        const auto* pos = group.Find("pos");
+        auto point = pos ? SettingsPoint(*pos) : std::nullopt;
+        if (!point)
+            continue;
+        auto p = OnMonitor(point->first, point->second, screens, monitor);
+        auto name = SettingsGroupName(group.name);
+        if (p && name)
+            items.push_back({*name, p->first, p->second});
+    }
+    return items;
+}
+
+std::string UnescapeSettingsKey(std::string_view key)
+{
+    std::u16string out;
+    std::size_t plain = 0; // start of the run of unescaped bytes not yet copied
+    auto flush = [&](std::size_t end) { out += FromUtf8(key.substr(plain, end - plain)); };
+    for (std::size_t i = 0; i < key.size();) {
+        if (key[i] == '\\') {
+            flush(i);
+            out += u'/';
+            plain = ++i;
+            continue;
+        }
+        if (key[i] != '%') {
+            ++i;
+            continue;
+        }
+        bool wide = i + 1 < key.size() && key[i + 1] == 'U';
+        std::size_t first = i + (wide ? 2 : 1);
+        std::size_t digits = wide ? 4 : 2;
+        auto value = first + digits <= key.size() ? HexValue(key.substr(first, digits))
+                                                  : std::nullopt;
+        if (!value) {
+            ++i; // a '%' that starts no escape stands for itself
+            continue;
+        }
+        flush(i);
+        out += static_cast<char16_t>(*value);
+        plain = i = first + digits;
+    }
+    flush(key.size());
+    return ToUtf8(out);
+}
+
+XfdesktopGrid DefaultXfdesktopGrid(const ScreenRect& workArea)
+{
+    constexpr int kMargin = 8;
+    constexpr double kIconSize = 48, kTextWidthInIcons = 1.9, kCellPadding = 6;
+    return {{workArea.x + kMargin, workArea.y + kMargin, workArea.width - 2 * kMargin,
+             workArea.height - 2 * kMargin},
+            kTextWidthInIcons * kIconSize + 2 * kCellPadding};
+}
+
+std::string XfdesktopPositionFileName(const XfdesktopGrid& grid)
+{
+    return "icons.screen0-" + std::to_string(grid.area.width) + "x" +
+           std::to_string(grid.area.height) + ".rc";
+}
+
+namespace {
+
+// One axis of xfdesktop's grid, laid out as it lays it out: as many whole cells as fit inside
+// the margins, the rest of the length shared out between the gaps and the two ends.
+struct GridAxis
+{
+    std::int32_t origin;
+    double cell;
+    std::int32_t count = 0;
+    std::int32_t margin = 0;
+    std::int32_t spacing = 1;
+
+    GridAxis(std::int32_t start, std::int32_t length, double cellSize)
+        : origin(start), cell(cellSize)
+    {
+        constexpr int kMargin = 8;
+        count = std::max(static_cast<std::int32_t>((length - 2 * kMargin) / cell), 0);
+        auto rest = static_cast<std::int32_t>(length - count * cell);
+        if (count > 1)
+            spacing = (rest - 2 * kMargin) / (count - 1);
+        margin = (rest - (count - 1) * spacing) / 2;
+    }
+
+    std::optional<std::int64_t> CellStart(std::int32_t index) const
+    {
+        if (index < 0 || index >= count)
+            return std::nullopt;
+        return static_cast<std::int64_t>(origin + margin + index * cell +
+                                          std::int64_t{index} * spacing);
+    }
+};
+
+} // namespace
+
+std::vector<PlacedItem> ParseXfdesktopIcons(std::string_view text, const XfdesktopGrid& grid,
+                                            const std::vector<ScreenRect>& screens)
+{
+    if (!(grid.cellSize > 0))
+        return {};
+    GridAxis columns(grid.area.x, grid.area.width, grid.cellSize);
+    GridAxis rows(grid.area.y, grid.area.height, grid.cellSize);
+    std::vector<PlacedItem> items;
+    for (const auto& group : ParseKeyFile(text)) {
+        const auto* row = group.Find("row");
+        const auto* col = group.Find("col");
+        auto r = row ? ParseInteger(*row) : std::nullopt;
+        auto c = col ? ParseInteger(*col) : std::nullopt;
+        auto x = c ? columns.CellStart(*c) : std::nullopt;
+        auto y = r ? rows.CellStart(*r) : std::nullopt;
+        if (!x || !y)
+            continue;
+        if (auto p = OnAScreen(*x, *y, screens))
+            items.push_back({group.name, p->first, p->second});
+    }
+    return items;
+}
+
+std::vector<GioFileInfo> ParseGioInfo(std::string_view output)
+{
+    std::vector<GioFileInfo> files;
+    bool inAttributes = false;
+    while (!output.empty()) {
+        auto end = output.find('\n');
+        auto line = output.substr(0, end);
+        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
+        if (line.starts_with("uri: ")) {
+            files.emplace_back();
+            inAttributes = false;
+        } else if (files.empty()) {
+            continue;
+        } else if (line.starts_with("local path: ")) {
+            files.back().path = line.substr(12);
+        } else if (line == "attributes:") {
+            inAttributes = true;
+        } else if (inAttributes && line.starts_with("  ")) {
+            auto split = line.find(": ");
+            if (split != std::string_view::npos)
+                files.back().attributes.emplace_back(line.substr(2, split - 2),
+                                                     line.substr(split + 2));
+        }
+    }
+    std::erase_if(files, [](const GioFileInfo& f) { return f.path.empty(); });
+    return files;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>>
+GioIconPosition(const GioFileInfo& info, const std::vector<ScreenRect>& screens)
+{
+    auto attribute = [&](std::string_view name) -> std::optional<std::string_view> {
+        for (const auto& [k, v] : info.attributes)
+            if (k == name)
+                return v;
+        return std::nullopt;
+    };
+    auto pointOf = [&](std::string_view name) -> std::optional<Point> {
+        auto value = attribute(name);
+        return value ? IntegerPair(*value, ',') : std::nullopt;
+    };
+
+    if (auto p = pointOf("metadata::nautilus-icon-position"))
+        if (auto on = OnAScreen(p->first, p->second, screens))
+            return on;
+    auto monitor = attribute("metadata::monitor");
+    auto m = monitor ? ParseInteger(*monitor).value_or(-1) : -1;
+    if (auto p = pointOf("metadata::nemo-icon-position"); p && m >= 0)
+        if (auto on = OnMonitor(p->first, p->second, screens, static_cast<std::size_t>(m)))
+            return on;
+    if (auto p = pointOf("metadata::caja-icon-position"))
+        if (auto on = OnAScreen(p->first, p->second, screens))
+            return on;
+    return std::nullopt;
+}
+
+} // namespace desktop

@@ -1,0 +1,202 @@
+#include "platform/desktop/DesktopEntry.h"
+#include "platform/desktop/DesktopIconSources.h"
+#include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/ShowingDesktop.h"
+#include "platform/desktop/Utf8.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace desktop {
+namespace {
+
+// How long a run of the gio tool may take before it is given up.
+constexpr int kGioTimeoutMs = 10000;
+
+QString ToQString(std::u16string_view text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::filesystem::path ToPath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Folder(QStandardPaths::StandardLocation location)
+{
+    auto path = QStandardPaths::writableLocation(location);
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+ScreenRect ToScreenRect(const QRect& r)
+{
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        auto written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Creates the file with this content, executable by its owner; false, with nothing left
+// behind, when a file of that name exists or the writing fails.
+bool WriteNewExecutable(const QByteArray& path, const std::string& content)
+{
+    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (fd < 0)
+        return false;
+    struct stat st{};
+    bool ok = WriteAll(fd, content.data(), content.size()) && ::fstat(fd, &st) == 0 &&
+              ((st.st_mode & S_IXUSR) || ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) == 0);
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.constData());
+    return ok;
+}
+
+// The gio tool's output, or nothing when it is not installed, fails to start or hangs.
+std::optional<std::string> RunGio(const QStringList& arguments)
+{
+    auto gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(gio, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kGioTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return std::nullopt;
+    return process.readAllStandardOutput().toStdString();
+}
+
+// GNOME-style desktops start a launcher on the desktop without asking only once it is marked
+// as trusted; where GIO cannot keep metadata the mark is simply not set.
+void MarkTrusted(const QByteArray& path)
+{
+    RunGio({QStringLiteral("set"), QStringLiteral("--"), QFile::decodeName(path),
+            QStringLiteral("metadata::trusted"), QStringLiteral("true")});
+}
+
+class LinuxDesktopServices final : public DesktopServices
+{
+public:
+    explicit LinuxDesktopServices(std::u16string applicationIcon)
+        : m_icon(std::move(applicationIcon))
+    {
+    }
+
+    ExecutableNaming Naming() const override { return {'/', 0, ""}; }
+
+    std::u16string ExecutablePath() const override
+    {
+        std::error_code error;
+        auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+        return QFile::decodeName(QByteArray::fromStdString(path.string())).toStdU16String();
+    }
+
+    std::u16string DesktopDirectory() const override
+    {
+        return Folder(QStandardPaths::DesktopLocation).toStdU16String();
+    }
+    std::u16string ProgramsFolder() const override
+    {
+        return Folder(QStandardPaths::ApplicationsLocation).toStdU16String();
+    }
+    std::u16string StartupFolder() const override
+    {
+        return (Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart"))
+            .toStdU16String();
+    }
+
+    void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
+                            const std::u16string& baseName) override
+    {
+        auto desktop = ToQString(DesktopDirectory());
+        if (!QFileInfo(desktop).isDir())
+            return;
+        auto path = QFile::encodeName(desktop + u'/' + ToQString(baseName) +
+                                      QStringLiteral(".desktop"));
+        auto text = DesktopEntryText(
+            {ToUtf8(baseName), ToUtf8(target), ToUtf8(description), ToUtf8(m_icon)});
+        if (WriteNewExecutable(path, text))
+            MarkTrusted(path);
+    }
+
+    bool ToggleDesktop() override { return ToggleShowingDesktop(); }
+
+    std::vector<DesktopIcon> DesktopIcons() override
+    {
+        DesktopLayout layout;
+        if (qGuiApp) {
+            for (const QScreen* screen : QGuiApplication::screens())
+                layout.screens.push_back(ToScreenRect(screen->geometry()));
+            if (const QScreen* primary = QGuiApplication::primaryScreen())
+                layout.workArea = ToScreenRect(primary->availableVirtualGeometry());
+        }
+        auto runGio = [](const std::vector<std::string>& arguments) {
+            QStringList list;
+            for (const auto& a : arguments)
+                list.push_back(QFile::decodeName(QByteArray::fromStdString(a)));
+            return RunGio(list);
+        };
+        auto sources = StandardIconSources(ToPath(ToQString(DesktopDirectory())),
+                                           ToPath(Folder(QStandardPaths::GenericConfigLocation)),
+                                           runGio);
+        return CollectIcons(sources, layout);
+    }
+
+    void OpenAddress(const std::u16string& address) override
+    {
+        if (qGuiApp)
+            QDesktopServices::openUrl(QUrl(ToQString(address)));
+    }
+
+    void DebugOutput(std::u16string_view line) override
+    {
+        static std::mutex lock;
+        auto bytes = ToUtf8(line) + '\n';
+        std::lock_guard guard(lock);
+        WriteAll(STDERR_FILENO, bytes.data(), bytes.size());
+    }
+
+private:
+    std::u16string m_icon;
+};
+
+} // namespace
+
+std::unique_ptr<DesktopServices> CreateDesktopServices(std::u16string applicationIcon)
+{
+    return std::make_unique<LinuxDesktopServices>(std::move(applicationIcon));
+}
+
+} // namespace desktop

@@ -1,0 +1,216 @@
+#include "TempDir.h"
+#include "platform/desktop/IconPositions.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using desktop::GioFileInfo;
+using desktop::PlacedItem;
+using desktop::ScreenRect;
+
+std::string Fixture(const std::string& name)
+{
+    return ReadFile(std::filesystem::path(KORVALIN_SOURCE_DIR) / "tests/desktop/fixtures" / name);
+}
+
+const std::vector<ScreenRect> kOneScreen{{0, 0, 1920, 1080}};
+// A second monitor to the right of the first, shorter than it.
+const std::vector<ScreenRect> kTwoScreens{{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+
+TEST(ParsePcmanfmItems, ReadsEveryItemWithAPositionOnTheScreen)
+{
+    EXPECT_EQ(desktop::ParsePcmanfmItems(Fixture("pcmanfm-desktop-items-0.conf"), kOneScreen, 0),
+              (std::vector<PlacedItem>{{"Korvalin.desktop", 600, 400},
+                                       {"notes.txt", 12, 20},
+                                       {"游戏 世界.desktop", 1800, 1000},
+                                       {"crlf.desktop", 7, 8}}));
+}
+
+TEST(ParsePcmanfmItems, PlacesAnItemRelativeToItsMonitor)
+{
+    auto text = "[a]\nx=10\ny=20\n[beyond the shorter monitor]\nx=10\ny=1030\n";
+    EXPECT_EQ(desktop::ParsePcmanfmItems(text, kTwoScreens, 1),
+              (std::vector<PlacedItem>{{"a", 1930, 20}}));
+    EXPECT_EQ(desktop::ParsePcmanfmItems(text, kTwoScreens, 0),
+              (std::vector<PlacedItem>{{"a", 10, 20}, {"beyond the shorter monitor", 10, 1030}}));
+    EXPECT_TRUE(desktop::ParsePcmanfmItems(text, kTwoScreens, 2).empty());
+    EXPECT_TRUE(desktop::ParsePcmanfmItems(text, {}, 0).empty());
+}
+
+TEST(ParsePcmanfmQtItems, ReadsQSettingsGroupsAndPoints)
+{
+    EXPECT_EQ(
+        desktop::ParsePcmanfmQtItems(Fixture("pcmanfm-qt-desktop-items-0.conf"), kOneScreen, 0),
+        (std::vector<PlacedItem>{{"General", 10, 20},
+                                 {"Korvalin.desktop", 600, 400},
+                                 {"My Game.desktop", 120, 240},
+                                 {"游戏 😀.desktop", 1800, 1000},
+                                 {"x=y;z[1].desktop", 5, 6}}));
+}
+
+TEST(ParsePcmanfmQtItems, PlacesAnItemRelativeToItsMonitor)
+{
+    EXPECT_EQ(desktop::ParsePcmanfmQtItems("[a]\npos=@Point(10 20)\n", kTwoScreens, 1),
+              (std::vector<PlacedItem>{{"a", 1930, 20}}));
+}
+
+struct KeyCase
+{
+    const char* name;
+    std::string key;
+    std::string expected;
+};
+
+class UnescapeSettingsKeyTest : public testing::TestWithParam<KeyCase>
+{
+};
+
+TEST_P(UnescapeSettingsKeyTest, UndoesQSettingsEscaping)
+{
+    EXPECT_EQ(desktop::UnescapeSettingsKey(GetParam().key), GetParam().expected);
+}
+
+const KeyCase kKeyCases[] = {
+    {"Plain", "Korvalin.desktop", "Korvalin.desktop"},
+    {"Latin1Escape", "My%20Game%3D1", "My Game=1"},
+    {"Latin1Letter", "caf%E9", "café"},
+    {"WideEscape", "%U6E38%U620F", "游戏"},
+    {"SurrogatePair", "%UD83D%UDE00", "😀"},
+    {"BackslashIsSlash", "a\\b", "a/b"},
+    {"RawUtf8Kept", "游戏%20x", "游戏 x"},
+    {"PercentWithoutDigits", "100%", "100%"},
+    {"PercentWithBadDigits", "%zz%U12", "%zz%U12"},
+    {"Empty", "", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, UnescapeSettingsKeyTest, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DefaultXfdesktopGrid, LeavesAMarginAroundTheWorkArea)
+{
+    auto grid = desktop::DefaultXfdesktopGrid({0, 0, 1920, 1052});
+    EXPECT_EQ(grid.area, (ScreenRect{8, 8, 1904, 1036}));
+    EXPECT_DOUBLE_EQ(grid.cellSize, 103.2);
+    EXPECT_EQ(desktop::XfdesktopPositionFileName(grid), "icons.screen0-1904x1036.rc");
+}
+
+TEST(ParseXfdesktopIcons, TurnsGridCellsIntoPixels)
+{
+    // 1904 x 1036 holds 18 columns and 9 rows of 103.2-pixel cells: 1 pixel between columns and
+    // 14 at either end, 11 between rows and 9 at either end.
+    auto grid = desktop::DefaultXfdesktopGrid({0, 0, 1920, 1052});
+    EXPECT_EQ(desktop::ParseXfdesktopIcons(Fixture("xfdesktop-icons.screen0-1904x1036.rc"), grid,
+                                           kOneScreen),
+              (std::vector<PlacedItem>{{"/home/user/Desktop/Korvalin.desktop", 22, 17},
+                                       {"Trash", 334, 245},
+                                       {"/home/user/Desktop/last cell.txt", 1793, 930}}));
+}
+
+TEST(ParseXfdesktopIcons, StartsTheGridAtTheWorkArea)
+{
+    // Panels on the left and at the top: 17 columns 2 pixels apart, 9 rows 7 pixels apart.
+    auto grid = desktop::DefaultXfdesktopGrid({100, 30, 1820, 1022});
+    EXPECT_EQ(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n[b]\nrow=1\ncol=16\n", grid,
+                                           kOneScreen),
+              (std::vector<PlacedItem>{{"a", 116, 48}, {"b", 1799, 158}}));
+}
+
+TEST(ParseXfdesktopIcons, NeedsACellOnAScreen)
+{
+    auto grid = desktop::DefaultXfdesktopGrid({0, 0, 1920, 1052});
+    EXPECT_TRUE(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", grid, {}).empty());
+    EXPECT_TRUE(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", {grid.area, 0}, kOneScreen)
+                    .empty());
+    auto tiny = desktop::DefaultXfdesktopGrid({0, 0, 100, 100});
+    EXPECT_TRUE(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", tiny, kOneScreen).empty());
+}
+
+TEST(ParseGioInfo, ReadsEachFilesAttributes)
+{
+    EXPECT_EQ(desktop::ParseGioInfo(Fixture("gio-info.txt")),
+              (std::vector<GioFileInfo>{
+                  {"/home/user/Desktop/Korvalin.desktop",
+                   {{"metadata::nautilus-icon-position", "600,400"},
+                    {"metadata::trusted", "true"}}},
+                  {"/home/user/Desktop/notes on: things.txt",
+                   {{"metadata::nemo-icon-position", "64,32"}, {"metadata::monitor", "1"}}},
+                  {"/home/user/Desktop/plain", {}}}));
+}
+
+TEST(ParseGioInfo, SkipsWhatIsNoFilesPart)
+{
+    EXPECT_EQ(desktop::ParseGioInfo("  metadata::x: 1\nattributes:\n"
+                                    "uri: file:///no/path\nattributes:\n  metadata::y: 2\n"
+                                    "uri: file:///a\nlocal path: /a\n  metadata::z: 3\n"),
+              (std::vector<GioFileInfo>{{"/a", {}}}));
+}
+
+// What gio itself prints for a file, whatever the machine keeps as metadata.
+TEST(ParseGioInfo, ReadsWhatGioPrints)
+{
+    TempDir dir;
+    auto file = dir.Write("a file: 游戏.desktop", "[Desktop Entry]\n");
+    auto command = "gio info --attributes=metadata:: -- '" + file.string() + "'";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (auto n = fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        ASSERT_EQ(pclose(pipe), 0) << output;
+    }
+    auto infos = desktop::ParseGioInfo(output);
+    ASSERT_EQ(infos.size(), 1u) << output;
+    EXPECT_EQ(infos.front().path, file.string());
+}
+
+struct GioPositionCase
+{
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::optional<std::pair<std::int32_t, std::int32_t>> expected;
+};
+
+class GioIconPositionTest : public testing::TestWithParam<GioPositionCase>
+{
+};
+
+TEST_P(GioIconPositionTest, TakesTheFirstManagersPositionOnAScreen)
+{
+    EXPECT_EQ(desktop::GioIconPosition({"/d/f", GetParam().attributes}, kTwoScreens),
+              GetParam().expected);
+}
+
+using P = std::pair<std::int32_t, std::int32_t>;
+const GioPositionCase kGioPositionCases[] = {
+    {"Nautilus", {{"metadata::nautilus-icon-position", "600,400"}}, P{600, 400}},
+    {"NautilusOnSecondMonitor", {{"metadata::nautilus-icon-position", "2000,10"}}, P{2000, 10}},
+    {"Caja", {{"metadata::caja-icon-position", "64,32"}}, P{64, 32}},
+    {"NemoOnItsMonitor",
+     {{"metadata::nemo-icon-position", "64,32"}, {"metadata::monitor", "1"}},
+     P{1984, 32}},
+    {"NemoWithoutMonitor", {{"metadata::nemo-icon-position", "64,32"}}, std::nullopt},
+    {"NemoOnMissingMonitor",
+     {{"metadata::nemo-icon-position", "64,32"}, {"metadata::monitor", "2"}},
+     std::nullopt},
+    {"NemoOnNegativeMonitor",
+     {{"metadata::nemo-icon-position", "64,32"}, {"metadata::monitor", "-1"}},
+     std::nullopt},
+    {"NautilusBeforeCaja",
+     {{"metadata::caja-icon-position", "1,2"}, {"metadata::nautilus-icon-position", "3,4"}},
+     P{3, 4}},
+    {"NautilusOffScreenFallsToCaja",
+     {{"metadata::nautilus-icon-position", "3300,4"}, {"metadata::caja-icon-position", "1,2"}},
+     P{1, 2}},
+    {"BelowTheShorterMonitor", {{"metadata::nautilus-icon-position", "2000,1030"}}, std::nullopt},
+    {"SemicolonSeparated", {{"metadata::nautilus-icon-position", "600;400"}}, std::nullopt},
+    {"NotANumber", {{"metadata::nautilus-icon-position", "600,four"}}, std::nullopt},
+    {"OneNumber", {{"metadata::nautilus-icon-position", "600"}}, std::nullopt},
+    {"OtherMetadataOnly", {{"metadata::trusted", "true"}}, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Attributes, GioIconPositionTest, testing::ValuesIn(kGioPositionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

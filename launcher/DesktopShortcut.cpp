@@ -38,9 +38,9 @@ NameDecision DecideShortcutName(std::string_view executablePath, std::string_vie
 
 std::string InstallDesktopShortcut(const ShortcutPaths& paths, desktop::DesktopServices& services)
 {
-    auto decision = DecideShortcutName(codepage::ToLegacy(paths.executable),
-                                       codepage::ToLegacy(paths.desktopDirectory),
-                                       services.Naming());
+    auto decision =
+        DecideShortcutName(codepage::ToLegacy(paths.executable),
+                           codepage::ToLegacy(paths.desktopDirectory), services.Naming());
     if (decision.createShortcut) {
         auto baseName = codepage::FromLegacy(decision.shortcutName);
         for (const auto* description :

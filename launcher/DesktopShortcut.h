@@ -41,7 +41,6 @@ NameDecision DecideShortcutName(std::string_view executablePath, std::string_vie
 // shortcut file is asked for three times, with the desktop directory, the programs folder and
 // the startup folder as its description; every attempt writes to the desktop and none replaces
 // a file already there, so the first one that finds no file makes it.
-std::string InstallDesktopShortcut(const ShortcutPaths& paths,
-                                   desktop::DesktopServices& services);
+std::string InstallDesktopShortcut(const ShortcutPaths& paths, desktop::DesktopServices& services);
 
 } // namespace shortcut

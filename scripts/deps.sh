@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-webengine-dev libgl-dev libicu-dev
+    qt6-base-dev qt6-webengine-dev libgl-dev libicu-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fp-compiler fp-units-rtl
     python3 fonts-noto-cjk
     xvfb xauth openbox trayer pcmanfm xdotool x11-utils imagemagick
+    libglib2.0-bin desktop-file-utils
 )
 
 missing=()

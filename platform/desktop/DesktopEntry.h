@@ -13,7 +13,7 @@ struct ShortcutEntry
     std::string name;    // the label the desktop shows
     std::string program; // absolute path of the program started, with no arguments
     std::string comment;
-    std::string icon;    // file path or icon theme name; empty for none
+    std::string icon; // file path or icon theme name; empty for none
 };
 
 // One argument of an Exec value, quoted by the Desktop Entry rules so that it reaches the

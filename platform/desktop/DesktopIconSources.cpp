@@ -177,8 +177,9 @@ StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome
     return sources;
 }
 
-std::vector<DesktopIcon> CollectIcons(const std::vector<std::unique_ptr<DesktopIconSource>>& sources,
-                                      const DesktopLayout& layout)
+std::vector<DesktopIcon>
+CollectIcons(const std::vector<std::unique_ptr<DesktopIconSource>>& sources,
+             const DesktopLayout& layout)
 {
     std::vector<DesktopIcon> icons;
     for (const auto& source : sources) {

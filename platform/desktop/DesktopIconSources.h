@@ -89,7 +89,8 @@ StandardIconSources(const std::filesystem::path& desktopDirectory,
                     const std::filesystem::path& configHome, GioRunner runGio);
 
 // Every source's icons, one source after the other.
-std::vector<DesktopIcon> CollectIcons(const std::vector<std::unique_ptr<DesktopIconSource>>& sources,
-                                      const DesktopLayout& layout);
+std::vector<DesktopIcon>
+CollectIcons(const std::vector<std::unique_ptr<DesktopIconSource>>& sources,
+             const DesktopLayout& layout);
 
 } // namespace desktop

@@ -64,8 +64,7 @@ public:
     // Writes a shortcut named baseName to the desktop that starts target and carries
     // description as its comment, unless a file of that name is already there. Failures are
     // silent: the caller goes on either way.
-    virtual void CreateShortcutFile(const std::u16string& target,
-                                    const std::u16string& description,
+    virtual void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                                     const std::u16string& baseName) = 0;
 
     // Brings the desktop to the front with the other windows out of the way or, when it is

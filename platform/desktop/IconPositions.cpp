@@ -4,8 +4,8 @@
 #include "platform/desktop/Utf8.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 namespace desktop {
 namespace {
@@ -138,8 +138,8 @@ std::string UnescapeSettingsKey(std::string_view key)
         bool wide = i + 1 < key.size() && key[i + 1] == 'U';
         std::size_t first = i + (wide ? 2 : 1);
         std::size_t digits = wide ? 4 : 2;
-        auto value = first + digits <= key.size() ? HexValue(key.substr(first, digits))
-                                                  : std::nullopt;
+        auto value =
+            first + digits <= key.size() ? HexValue(key.substr(first, digits)) : std::nullopt;
         if (!value) {
             ++i; // a '%' that starts no escape stands for itself
             continue;
@@ -195,7 +195,7 @@ struct GridAxis
         if (index < 0 || index >= count)
             return std::nullopt;
         return static_cast<std::int64_t>(origin + margin + index * cell +
-                                          std::int64_t{index} * spacing);
+                                         std::int64_t{index} * spacing);
     }
 };
 

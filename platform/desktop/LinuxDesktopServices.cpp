@@ -69,7 +69,7 @@ bool WriteNewExecutable(const QByteArray& path, const std::string& content)
     int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
     if (fd < 0)
         return false;
-    struct stat st{};
+    struct stat st = {};
     bool ok = WriteAll(fd, content.data(), content.size()) && ::fstat(fd, &st) == 0 &&
               ((st.st_mode & S_IXUSR) || ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) == 0);
     ok = ::close(fd) == 0 && ok;
@@ -143,8 +143,8 @@ public:
         auto desktop = ToQString(DesktopDirectory());
         if (!QFileInfo(desktop).isDir())
             return;
-        auto path = QFile::encodeName(desktop + u'/' + ToQString(baseName) +
-                                      QStringLiteral(".desktop"));
+        auto path =
+            QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
         auto text = DesktopEntryText(
             {ToUtf8(baseName), ToUtf8(target), ToUtf8(description), ToUtf8(m_icon)});
         if (WriteNewExecutable(path, text))
@@ -168,9 +168,9 @@ public:
                 list.push_back(QFile::decodeName(QByteArray::fromStdString(a)));
             return RunGio(list);
         };
-        auto sources = StandardIconSources(ToPath(ToQString(DesktopDirectory())),
-                                           ToPath(Folder(QStandardPaths::GenericConfigLocation)),
-                                           runGio);
+        auto sources =
+            StandardIconSources(ToPath(ToQString(DesktopDirectory())),
+                                ToPath(Folder(QStandardPaths::GenericConfigLocation)), runGio);
         return CollectIcons(sources, layout);
     }
 

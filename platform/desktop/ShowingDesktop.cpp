@@ -39,7 +39,8 @@ std::optional<std::vector<std::uint32_t>> Property(xcb_connection_t* c, xcb_wind
     if (!reply || reply->type != type || reply->format != 32)
         return std::nullopt;
     auto* values = static_cast<std::uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<std::uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
+    return std::vector<std::uint32_t>(values,
+                                      values + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 // A window manager is running when the root's check window names itself as well: a window

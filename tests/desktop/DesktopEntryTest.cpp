@@ -1,8 +1,10 @@
-#include "ExecLine.h"
 #include "platform/desktop/DesktopEntry.h"
+
+#include "ExecLine.h"
 #include "platform/desktop/KeyFile.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -12,6 +14,11 @@ struct QuoteCase
     std::string argument;
     std::string quoted;
 };
+
+void PrintTo(const QuoteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class QuoteExecArgumentTest : public testing::TestWithParam<QuoteCase>
 {
@@ -47,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Paths, QuoteExecArgumentTest, testing::ValuesIn(kQuoteC
 
 TEST(DesktopEntryText, WritesAnApplicationEntry)
 {
-    EXPECT_EQ(desktop::DesktopEntryText({"Korvalin", "/opt/my game/korvalin",
-                                         "/home/user/Desktop", "/opt/my game/korvalin.png"}),
+    EXPECT_EQ(desktop::DesktopEntryText({"Korvalin", "/opt/my game/korvalin", "/home/user/Desktop",
+                                         "/opt/my game/korvalin.png"}),
               "[Desktop Entry]\n"
               "Type=Application\n"
               "Name=Korvalin\n"
@@ -59,9 +66,11 @@ TEST(DesktopEntryText, WritesAnApplicationEntry)
 
 TEST(DesktopEntryText, StartsAProgramWithAPercentInItsPathThroughTheShell)
 {
-    auto groups = desktop::ParseKeyFile(desktop::DesktopEntryText({"K", "/opt/100% \\x/k", "", ""}));
+    auto groups =
+        desktop::ParseKeyFile(desktop::DesktopEntryText({"K", "/opt/100% \\x/k", "", ""}));
     ASSERT_EQ(groups.size(), 1u);
-    EXPECT_EQ(*groups.front().Find("Exec"), "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/opt/100%% \\\\\\\\x/k\"");
+    EXPECT_EQ(*groups.front().Find("Exec"),
+              "/bin/sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/opt/100%% \\\\\\\\x/k\"");
     EXPECT_EQ(ExecArguments(*groups.front().Find("Exec")),
               (std::vector<std::string>{"/bin/sh", "-c", "exec \"$0\"", "/opt/100% \\x/k"}));
 }
@@ -91,6 +100,11 @@ struct NameCase
     std::string text;
     std::optional<std::string> expected;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DesktopEntryNameTest : public testing::TestWithParam<NameCase>
 {

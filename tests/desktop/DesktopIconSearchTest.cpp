@@ -1,4 +1,5 @@
 #include "game_window/DesktopIconSearch.h"
+
 #include "platform/codepage/LegacyCodePage.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,11 @@ const PlaceCase kPlaceCases[] = {
     {"OnePixelTooLow", 20, 858, 1920, 1040, {70, 775, true, false}},
     {"SmallWorkArea", 1250, 650, 1366, 728, {950, 567, false, false}},
     {"BeyondTheWorkArea", 3000, -200, 1920, 1040, {2700, -150, false, true}},
-    {"HugeValuesDoNotOverflow", INT32_MAX - 10, INT32_MIN + 10, 1920, 1040,
+    {"HugeValuesDoNotOverflow",
+     INT32_MAX - 10,
+     INT32_MIN + 10,
+     1920,
+     1040,
      {static_cast<std::int32_t>(std::int64_t{INT32_MAX} - 10 + 50 - 350), INT32_MIN + 60, false,
       true}},
 };
@@ -83,11 +88,20 @@ TEST_P(FindDesktopIconTest, TakesTheFirstExactMatch)
 
 const FindCase kFindCases[] = {
     {"OnlyIcon", u"Korvalin", {{u"Korvalin", 10, 20}}, {}, {true, 10, 20}},
-    {"LowerIndexWins", u"Korvalin",
-     {{u"Other", 1, 1}, {u"Korvalin", 10, 20}, {u"Korvalin", 30, 40}}, {}, {true, 10, 20}},
-    {"FirstPassBeatsSecond", u"Korvalin", {{u"x", 0, 0}, {u"Korvalin", 10, 20}},
-     {{u"Korvalin", 30, 40}}, {true, 10, 20}},
-    {"SecondPassWhenFirstHasNone", u"游戏?", {{u"游戏😀", 10, 20}}, {{u"游戏?", 10, 20}},
+    {"LowerIndexWins",
+     u"Korvalin",
+     {{u"Other", 1, 1}, {u"Korvalin", 10, 20}, {u"Korvalin", 30, 40}},
+     {},
+     {true, 10, 20}},
+    {"FirstPassBeatsSecond",
+     u"Korvalin",
+     {{u"x", 0, 0}, {u"Korvalin", 10, 20}},
+     {{u"Korvalin", 30, 40}},
+     {true, 10, 20}},
+    {"SecondPassWhenFirstHasNone",
+     u"游戏?",
+     {{u"游戏😀", 10, 20}},
+     {{u"游戏?", 10, 20}},
      {true, 10, 20}},
     {"SecondPassLowerIndexWins", u"K", {}, {{u"K", 1, 2}, {u"K", 3, 4}}, {true, 1, 2}},
     {"CaseDiffers", u"Korvalin", {{u"korvalin", 10, 20}, {u"KORVALIN", 1, 1}}, {}, {}},

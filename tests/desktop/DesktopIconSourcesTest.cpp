@@ -1,7 +1,9 @@
-#include "TempDir.h"
 #include "platform/desktop/DesktopIconSources.h"
 
+#include "TempDir.h"
+
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -25,6 +27,11 @@ struct LabelCase
     std::u16string expected;
 };
 
+void PrintTo(const LabelCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class IconLabelTest : public testing::TestWithParam<LabelCase>
 {
 };
@@ -39,8 +46,8 @@ TEST_P(IconLabelTest, IsTheEntrysNameOrTheFileName)
 
 const LabelCase kLabelCases[] = {
     {"DesktopEntry", "korvalin.desktop", Entry("Korvalin 游戏"), u"Korvalin 游戏"},
-    {"LocalisedNameIgnored", "k.desktop",
-     "[Desktop Entry]\nName[zh_CN]=游戏\nName=Game\n", u"Game"},
+    {"LocalisedNameIgnored", "k.desktop", "[Desktop Entry]\nName[zh_CN]=游戏\nName=Game\n",
+     u"Game"},
     {"EntryWithoutName", "k.desktop", "[Desktop Entry]\nType=Application\n", u"k.desktop"},
     {"EntryWithBadName", "k.desktop", "[Desktop Entry]\nName=a\\qb\n", u"k.desktop"},
     {"EntryContentInOtherFile", "k.txt", Entry("Korvalin"), u"k.txt"},
@@ -79,13 +86,12 @@ TEST_F(PcmanfmSourceTest, ReportsItemsStillOnTheDesktopWithTheirLabels)
 {
     Write(Desktop() / "korvalin.desktop", Entry("Korvalin"));
     Write(Desktop() / "notes.txt", "");
-    Write(Config() / "pcmanfm/default/desktop-items-0.conf",
-          "[*]\nwallpaper_mode=color\n"
-          "[korvalin.desktop]\nx=600\ny=400\n"
-          "[deleted.desktop]\nx=1\ny=1\n"
-          "[../notes.txt]\nx=2\ny=2\n"
-          "[.]\nx=3\ny=3\n"
-          "[notes.txt]\nx=20\ny=30\n");
+    Write(Config() / "pcmanfm/default/desktop-items-0.conf", "[*]\nwallpaper_mode=color\n"
+                                                             "[korvalin.desktop]\nx=600\ny=400\n"
+                                                             "[deleted.desktop]\nx=1\ny=1\n"
+                                                             "[../notes.txt]\nx=2\ny=2\n"
+                                                             "[.]\nx=3\ny=3\n"
+                                                             "[notes.txt]\nx=20\ny=30\n");
     PcmanfmSource source(PcmanfmSource::Flavour::Gtk, Desktop(), Config());
     EXPECT_EQ(source.Icons(kLayout),
               (std::vector<DesktopIcon>{{u"Korvalin", 600, 400}, {u"notes.txt", 20, 30}}));
@@ -102,8 +108,8 @@ TEST_F(PcmanfmSourceTest, ReadsTheProfileChangedLastFirst)
     Age(Config() / "pcmanfm/default/desktop-items-0.conf", 1);
     Age(Config() / "pcmanfm/old/desktop-items-0.conf", 30);
     PcmanfmSource source(PcmanfmSource::Flavour::Gtk, Desktop(), Config());
-    EXPECT_EQ(source.Icons(kLayout), (std::vector<DesktopIcon>{
-                                         {u"K", 20, 20}, {u"K", 10, 10}, {u"K", 30, 30}}));
+    EXPECT_EQ(source.Icons(kLayout),
+              (std::vector<DesktopIcon>{{u"K", 20, 20}, {u"K", 10, 10}, {u"K", 30, 30}}));
 }
 
 TEST_F(PcmanfmSourceTest, ReadsEachMonitorsFile)
@@ -125,8 +131,7 @@ TEST_F(PcmanfmSourceTest, QtFlavourReadsItsOwnFolderAndFormat)
     Write(Desktop() / "My Game.desktop", Entry("Korvalin"));
     Write(Config() / "pcmanfm-qt/lxqt/desktop-items-0.conf",
           "[My%20Game.desktop]\npos=@Point(120 240)\n");
-    Write(Config() / "pcmanfm/default/desktop-items-0.conf",
-          "[My Game.desktop]\nx=1\ny=1\n");
+    Write(Config() / "pcmanfm/default/desktop-items-0.conf", "[My Game.desktop]\nx=1\ny=1\n");
     PcmanfmSource source(PcmanfmSource::Flavour::Qt, Desktop(), Config());
     EXPECT_EQ(source.Icons(kLayout), (std::vector<DesktopIcon>{{u"Korvalin", 120, 240}}));
 }
@@ -136,9 +141,12 @@ TEST(XfdesktopSource, ReadsTheFileForTheCurrentWorkArea)
     TempDir dir;
     auto entry = dir.Write("Desktop/korvalin.desktop", Entry("Korvalin"));
     dir.Write("config/xfce4/desktop/icons.screen0-1904x1036.rc",
-              "[" + entry.string() + "]\nrow=0\ncol=0\n"
-              "[" + (dir.path() / "Desktop/deleted.txt").string() + "]\nrow=0\ncol=1\n"
-              "[Trash]\nrow=2\ncol=3\n");
+              "[" + entry.string() +
+                  "]\nrow=0\ncol=0\n"
+                  "[" +
+                  (dir.path() / "Desktop/deleted.txt").string() +
+                  "]\nrow=0\ncol=1\n"
+                  "[Trash]\nrow=2\ncol=3\n");
     dir.Write("config/xfce4/desktop/icons.screen0-1264x1008.rc", "[Other]\nrow=0\ncol=0\n");
     desktop::XfdesktopSource source(dir.path() / "config");
     EXPECT_EQ(source.Icons(kLayout),
@@ -158,22 +166,26 @@ TEST(GioMetadataSource, AsksGioOnceForTheVisibleFilesInNameOrder)
     auto runGio = [&](const std::vector<std::string>& arguments) -> std::optional<std::string> {
         calls.push_back(arguments);
         auto d = desktopDir.string();
-        return "uri: file://x\nlocal path: " + d + "/b.desktop\nattributes:\n"
+        return "uri: file://x\nlocal path: " + d +
+               "/b.desktop\nattributes:\n"
                "  metadata::caja-icon-position: 70,80\n"
-               "uri: file://x\nlocal path: " + d + "/-c\nattributes:\n"
+               "uri: file://x\nlocal path: " +
+               d +
+               "/-c\nattributes:\n"
                "  metadata::trusted: true\n"
-               "uri: file://x\nlocal path: " + d + "/a file\nattributes:\n"
+               "uri: file://x\nlocal path: " +
+               d +
+               "/a file\nattributes:\n"
                "  metadata::nautilus-icon-position: 600,400\n";
     };
     desktop::GioMetadataSource source(desktopDir, runGio);
     EXPECT_EQ(source.Icons(kLayout),
               (std::vector<DesktopIcon>{{u"a file", 600, 400}, {u"Korvalin", 70, 80}}));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls.front(),
-              (std::vector<std::string>{"info", "--attributes=metadata::", "--",
-                                        (desktopDir / "-c").string(),
-                                        (desktopDir / "a file").string(),
-                                        (desktopDir / "b.desktop").string()}));
+    EXPECT_EQ(calls.front(), (std::vector<std::string>{"info", "--attributes=metadata::", "--",
+                                                       (desktopDir / "-c").string(),
+                                                       (desktopDir / "a file").string(),
+                                                       (desktopDir / "b.desktop").string()}));
 }
 
 TEST(GioMetadataSource, GivesNothingWithoutGioOrFiles)
@@ -206,8 +218,8 @@ TEST(StandardIconSources, AskGioThenXfdesktopThenPcmanfmThenPcmanfmQt)
         return "uri: x\nlocal path: " + entry.string() +
                "\nattributes:\n  metadata::nautilus-icon-position: 1,1\n";
     };
-    auto sources = desktop::StandardIconSources(dir.path() / "Desktop", dir.path() / "config",
-                                                runGio);
+    auto sources =
+        desktop::StandardIconSources(dir.path() / "Desktop", dir.path() / "config", runGio);
     EXPECT_EQ(desktop::CollectIcons(sources, kLayout),
               (std::vector<DesktopIcon>{{u"K", 1, 1}, {u"K", 22, 17}, {u"K", 2, 2}, {u"K", 3, 3}}));
 }

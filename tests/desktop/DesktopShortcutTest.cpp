@@ -1,5 +1,6 @@
-#include "PrivateHome.h"
 #include "launcher/DesktopShortcut.h"
+
+#include "PrivateHome.h"
 #include "platform/codepage/LegacyCodePage.h"
 #include "platform/desktop/FakeDesktopServices.h"
 #include "platform/desktop/KeyFile.h"
@@ -76,8 +77,7 @@ const NameCase kNameCases[] = {
     {"WindowsSecondByteIsNoFolderEnd", kWindows, u"C:\\D孿\\x.exe", u"C:\\D孿", Keep(u"x.exe")},
     {"WindowsNoSeparator", kWindows, u"game.exe", u"C:\\D", Make(u"game")},
     {"LinuxElsewhere", kLinux, u"/opt/korvalin/korvalin", u"/home/u/Desktop", Make(u"korvalin")},
-    {"LinuxInDesktop", kLinux, u"/home/u/Desktop/korvalin", u"/home/u/Desktop",
-     Keep(u"korvalin")},
+    {"LinuxInDesktop", kLinux, u"/home/u/Desktop/korvalin", u"/home/u/Desktop", Keep(u"korvalin")},
     {"LinuxKeepsDots", kLinux, u"/opt/k/game.bin", u"/home/u/Desktop", Make(u"game.bin")},
     {"LinuxBelowDesktop", kLinux, u"/home/u/Desktop/k/korvalin", u"/home/u/Desktop",
      Make(u"korvalin")},
@@ -85,12 +85,11 @@ const NameCase kNameCases[] = {
      Make(u"korvalin")},
     {"LinuxBackslashIsAName", kLinux, u"/opt/a\\b", u"/opt/a", Make(u"a\\b")},
     {"LinuxChinese", kLinux, u"/opt/游戏/开始游戏", u"/home/u/桌面", Make(u"开始游戏")},
-    {"LinuxChineseInDesktop", kLinux, u"/home/u/桌面/开始游戏", u"/home/u/桌面",
-     Keep(u"开始游戏")},
+    {"LinuxChineseInDesktop", kLinux, u"/home/u/桌面/开始游戏", u"/home/u/桌面", Keep(u"开始游戏")},
     {"LinuxLongName", kLinux, u"/opt/" + kLong, u"/home/u/Desktop",
      Make(std::u16string(200, u'a'))},
-    {"LinuxLongNameCountsBytes", kLinux, u"/opt/" + std::u16string(150, u'游'),
-     u"/home/u/Desktop", Make(std::u16string(100, u'游'))},
+    {"LinuxLongNameCountsBytes", kLinux, u"/opt/" + std::u16string(150, u'游'), u"/home/u/Desktop",
+     Make(std::u16string(100, u'游'))},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, DecideShortcutNameTest, testing::ValuesIn(kNameCases),

@@ -1,8 +1,10 @@
-#include "TempDir.h"
 #include "platform/desktop/IconPositions.h"
+
+#include "TempDir.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -63,6 +65,11 @@ struct KeyCase
     std::string expected;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class UnescapeSettingsKeyTest : public testing::TestWithParam<KeyCase>
 {
 };
@@ -112,31 +119,31 @@ TEST(ParseXfdesktopIcons, StartsTheGridAtTheWorkArea)
 {
     // Panels on the left and at the top: 17 columns 2 pixels apart, 9 rows 7 pixels apart.
     auto grid = desktop::DefaultXfdesktopGrid({100, 30, 1820, 1022});
-    EXPECT_EQ(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n[b]\nrow=1\ncol=16\n", grid,
-                                           kOneScreen),
-              (std::vector<PlacedItem>{{"a", 116, 48}, {"b", 1799, 158}}));
+    EXPECT_EQ(
+        desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n[b]\nrow=1\ncol=16\n", grid, kOneScreen),
+        (std::vector<PlacedItem>{{"a", 116, 48}, {"b", 1799, 158}}));
 }
 
 TEST(ParseXfdesktopIcons, NeedsACellOnAScreen)
 {
     auto grid = desktop::DefaultXfdesktopGrid({0, 0, 1920, 1052});
     EXPECT_TRUE(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", grid, {}).empty());
-    EXPECT_TRUE(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", {grid.area, 0}, kOneScreen)
-                    .empty());
+    EXPECT_TRUE(
+        desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", {grid.area, 0}, kOneScreen).empty());
     auto tiny = desktop::DefaultXfdesktopGrid({0, 0, 100, 100});
     EXPECT_TRUE(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", tiny, kOneScreen).empty());
 }
 
 TEST(ParseGioInfo, ReadsEachFilesAttributes)
 {
-    EXPECT_EQ(desktop::ParseGioInfo(Fixture("gio-info.txt")),
-              (std::vector<GioFileInfo>{
-                  {"/home/user/Desktop/Korvalin.desktop",
-                   {{"metadata::nautilus-icon-position", "600,400"},
-                    {"metadata::trusted", "true"}}},
-                  {"/home/user/Desktop/notes on: things.txt",
-                   {{"metadata::nemo-icon-position", "64,32"}, {"metadata::monitor", "1"}}},
-                  {"/home/user/Desktop/plain", {}}}));
+    EXPECT_EQ(
+        desktop::ParseGioInfo(Fixture("gio-info.txt")),
+        (std::vector<GioFileInfo>{
+            {"/home/user/Desktop/Korvalin.desktop",
+             {{"metadata::nautilus-icon-position", "600,400"}, {"metadata::trusted", "true"}}},
+            {"/home/user/Desktop/notes on: things.txt",
+             {{"metadata::nemo-icon-position", "64,32"}, {"metadata::monitor", "1"}}},
+            {"/home/user/Desktop/plain", {}}}));
 }
 
 TEST(ParseGioInfo, SkipsWhatIsNoFilesPart)
@@ -171,6 +178,11 @@ struct GioPositionCase
     std::vector<std::pair<std::string, std::string>> attributes;
     std::optional<std::pair<std::int32_t, std::int32_t>> expected;
 };
+
+void PrintTo(const GioPositionCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class GioIconPositionTest : public testing::TestWithParam<GioPositionCase>
 {

@@ -1,6 +1,7 @@
 #include "platform/desktop/KeyFile.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -13,6 +14,11 @@ struct ParseCase
     std::vector<KeyFileGroup> expected;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ParseKeyFileTest : public testing::TestWithParam<ParseCase>
 {
 };
@@ -24,7 +30,9 @@ TEST_P(ParseKeyFileTest, GivesGroupsAndEntriesInFileOrder)
 
 const ParseCase kParseCases[] = {
     {"GroupsInOrder", "[b]\nk=1\n[a]\nk=2\n", {{"b", {{"k", "1"}}}, {"a", {{"k", "2"}}}}},
-    {"EntriesInOrderWithRepeats", "[g]\nb=1\na=2\nb=3\n", {{"g", {{"b", "1"}, {"a", "2"}, {"b", "3"}}}}},
+    {"EntriesInOrderWithRepeats",
+     "[g]\nb=1\na=2\nb=3\n",
+     {{"g", {{"b", "1"}, {"a", "2"}, {"b", "3"}}}}},
     {"BlanksAroundEqualsDropped", "[g]\n  key \t=  value\n", {{"g", {{"key", "value"}}}}},
     {"ValueKeepsLaterEquals", "[g]\nk=a=b\n", {{"g", {{"k", "a=b"}}}}},
     {"EmptyValue", "[g]\nk=\n", {{"g", {{"k", ""}}}}},
@@ -69,6 +77,11 @@ struct IntegerCase
     std::optional<std::int32_t> expected;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ParseIntegerTest : public testing::TestWithParam<IntegerCase>
 {
 };
@@ -104,6 +117,11 @@ struct EscapeCase
     std::string text;
     std::string escaped;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class StringEscapeTest : public testing::TestWithParam<EscapeCase>
 {

@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -101,9 +100,7 @@ TEST_F(LinuxDesktopServicesTest, ShortcutIsAValidExecutableApplicationEntry)
     EXPECT_EQ(ExecArguments(*g.Find("Exec")), std::vector<std::string>{"/opt/my game/korvalin"});
     EXPECT_EQ(*g.Find("Icon"), "/opt/korvalin/korvalin.png");
 
-    struct stat st{};
-    ASSERT_EQ(stat(file.c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::none);
     auto [status, output] = RunShell("desktop-file-validate " + Quoted(file));
     EXPECT_EQ(status, 0) << output;
 }
@@ -139,8 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, ShortcutLaunchTest,
                          testing::Values("we ird \"q\" 'a' `touch pwned` $HOME \\ x;y|z&(w)*?#~",
                                          "we ird \"q\" `touch pwned` $HOME 100% %f \\ x"),
                          [](const auto& info) {
-                             return std::string(info.index == 0 ? "WithoutPercent"
-                                                                : "WithPercent");
+                             return std::string(info.index == 0 ? "WithoutPercent" : "WithPercent");
                          });
 
 TEST_F(LinuxDesktopServicesTest, ShortcutNameAndCommentMayHoldAnyText)
@@ -149,8 +145,7 @@ TEST_F(LinuxDesktopServicesTest, ShortcutNameAndCommentMayHoldAnyText)
     auto groups = Entry(" Korvalin\\");
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(desktop::UnescapeString(*groups.front().Find("Name")), " Korvalin\\");
-    EXPECT_EQ(desktop::UnescapeString(*groups.front().Find("Comment")),
-              " lead\ttab\\back\nslash");
+    EXPECT_EQ(desktop::UnescapeString(*groups.front().Find("Comment")), " lead\ttab\\back\nslash");
 }
 
 TEST_F(LinuxDesktopServicesTest, ExistingFileIsNeverReplaced)
@@ -190,7 +185,7 @@ TEST_F(LinuxDesktopServicesTest, NoApplicationIconMeansNoIconKey)
 
 TEST_F(LinuxDesktopServicesTest, ToggleDesktopFailsWithoutADisplay)
 {
-    m_home.Unset("DISPLAY");
+    m_home.Environment().Unset("DISPLAY");
     EXPECT_FALSE(m_services->ToggleDesktop());
 }
 

@@ -33,7 +33,8 @@ public:
     const std::filesystem::path& path() const { return m_path; }
 
     // Writes a file below the folder, making the folders on the way.
-    std::filesystem::path Write(const std::filesystem::path& relative, std::string_view content) const
+    std::filesystem::path Write(const std::filesystem::path& relative,
+                                std::string_view content) const
     {
         auto file = m_path / relative;
         std::filesystem::create_directories(file.parent_path());

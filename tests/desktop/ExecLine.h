@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// A reader of Desktop Entry Exec values written from the specification, for tests: the key
-// file's string escapes first, then the arguments, split at unquoted blanks, with the backslash
-// escapes of double-quoted text and "%%" as the only field code. Nothing when the value breaks a
-// rule.
+// A reader of Desktop Entry Exec values for tests, written apart from the writer after
+// freedesktop.org's rules: the key file's string escapes first, then the arguments, split at
+// unquoted blanks, with the backslash escapes of double-quoted text and "%%" as the only field
+// code. Nothing when the value breaks a rule.
 inline std::optional<std::vector<std::string>> ExecArguments(std::string_view value)
 {
     std::string unescaped;

@@ -1,6 +1,7 @@
 #include "ServerLifecycle.h"
 
 #include "platform/codepage/LegacyCodePage.h"
+#include "platform/codepage/Utf8.h"
 
 #include <ctime>
 #include <limits>
@@ -10,13 +11,12 @@ namespace localserver {
 namespace {
 
 // Text of an error for the lines: a failed command's own text, or the message of any other
-// error, which is plain ASCII from the system or the component.
+// error, which the system and the component write in UTF-8.
 std::u16string MessageOf(const std::exception& error)
 {
     if (auto* failure = dynamic_cast<const CommandFailure*>(&error))
         return failure->Message();
-    std::string_view what = error.what();
-    return std::u16string(what.begin(), what.end());
+    return codepage::FromUtf8(error.what());
 }
 
 std::string Narrow(std::u16string_view text)

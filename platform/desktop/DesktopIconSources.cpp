@@ -2,7 +2,7 @@
 
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/IconPositions.h"
-#include "platform/desktop/Utf8.h"
+#include "platform/codepage/Utf8.h"
 
 #include <algorithm>
 #include <fstream>
@@ -57,8 +57,8 @@ std::u16string IconLabel(const fs::path& file)
     if (name.ends_with(".desktop"))
         if (auto text = ReadSmallFile(file))
             if (auto entryName = DesktopEntryName(*text))
-                return FromUtf8(*entryName);
-    return FromUtf8(name);
+                return codepage::FromUtf8(*entryName);
+    return codepage::FromUtf8(name);
 }
 
 GioMetadataSource::GioMetadataSource(fs::path desktopDirectory, GioRunner runGio)
@@ -107,7 +107,7 @@ std::vector<DesktopIcon> XfdesktopSource::Icons(const DesktopLayout& layout) con
     std::vector<DesktopIcon> icons;
     for (const auto& item : ParseXfdesktopIcons(*text, grid, layout.screens)) {
         if (!item.key.starts_with('/')) {
-            icons.push_back({FromUtf8(item.key), item.x, item.y}); // named by its label
+            icons.push_back({codepage::FromUtf8(item.key), item.x, item.y}); // named by its label
         } else if (Exists(item.key)) {
             icons.push_back({IconLabel(item.key), item.x, item.y});
         }

@@ -1,7 +1,7 @@
 #include "platform/desktop/IconPositions.h"
 
 #include "platform/desktop/KeyFile.h"
-#include "platform/desktop/Utf8.h"
+#include "platform/codepage/Utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -123,7 +123,7 @@ std::string UnescapeSettingsKey(std::string_view key)
 {
     std::u16string out;
     std::size_t plain = 0; // start of the run of unescaped bytes not yet copied
-    auto flush = [&](std::size_t end) { out += FromUtf8(key.substr(plain, end - plain)); };
+    auto flush = [&](std::size_t end) { out += codepage::FromUtf8(key.substr(plain, end - plain)); };
     for (std::size_t i = 0; i < key.size();) {
         if (key[i] == '\\') {
             flush(i);
@@ -149,7 +149,7 @@ std::string UnescapeSettingsKey(std::string_view key)
         plain = i = first + digits;
     }
     flush(key.size());
-    return ToUtf8(out);
+    return codepage::ToUtf8(out);
 }
 
 XfdesktopGrid DefaultXfdesktopGrid(const ScreenRect& workArea)

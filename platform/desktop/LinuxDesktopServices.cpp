@@ -2,7 +2,7 @@
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/ShowingDesktop.h"
-#include "platform/desktop/Utf8.h"
+#include "platform/codepage/Utf8.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -146,7 +146,7 @@ public:
         auto path =
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
         auto text = DesktopEntryText(
-            {ToUtf8(baseName), ToUtf8(target), ToUtf8(description), ToUtf8(m_icon)});
+            {codepage::ToUtf8(baseName), codepage::ToUtf8(target), codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
         if (WriteNewExecutable(path, text))
             MarkTrusted(path);
     }
@@ -183,7 +183,7 @@ public:
     void DebugOutput(std::u16string_view line) override
     {
         static std::mutex lock;
-        auto bytes = ToUtf8(line) + '\n';
+        auto bytes = codepage::ToUtf8(line) + '\n';
         std::lock_guard guard(lock);
         WriteAll(STDERR_FILENO, bytes.data(), bytes.size());
     }

@@ -1,6 +1,6 @@
 #include "PrivateHome.h"
 #include "platform/desktop/DesktopServices.h"
-#include "platform/desktop/Utf8.h"
+#include "platform/codepage/Utf8.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 std::u16string U16(const fs::path& path)
 {
-    return desktop::FromUtf8(path.string());
+    return codepage::FromUtf8(path.string());
 }
 
 // A program the test started; asked to end, then made to, when the object goes.
@@ -208,7 +208,7 @@ TEST_F(DesktopSessionTest, OpensAnAddressWithTheDesktopsOpener)
         u"http://127.0.0.1:18631/publish/hot_update/url_redirect/jump7.html?type=1&ver=42";
     desktop::CreateDesktopServices(u"")->OpenAddress(address);
     ASSERT_TRUE(WaitFor([&] { return fs::exists(record); }));
-    EXPECT_EQ(ReadFile(record), desktop::ToUtf8(address) + "\n");
+    EXPECT_EQ(ReadFile(record), codepage::ToUtf8(address) + "\n");
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "platform/codepage/LegacyCodePage.h"
 #include "platform/desktop/FakeDesktopServices.h"
 #include "platform/desktop/KeyFile.h"
-#include "platform/desktop/Utf8.h"
+#include "platform/codepage/Utf8.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -210,7 +210,7 @@ TEST_F(InstallDesktopShortcutOnLinuxTest, LeavesAnOldShortcutAsItIs)
 TEST_F(InstallDesktopShortcutOnLinuxTest, WritesNothingForAProgramOnTheDesktop)
 {
     auto paths = shortcut::ShortcutPaths::Of(*m_services);
-    paths.executable = desktop::FromUtf8((m_home.Desktop() / "korvalin").string());
+    paths.executable = codepage::FromUtf8((m_home.Desktop() / "korvalin").string());
     EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, *m_services), "korvalin");
     EXPECT_TRUE(Files(m_home.Desktop()).empty());
 }

@@ -2,7 +2,7 @@
 #include "PrivateHome.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/KeyFile.h"
-#include "platform/desktop/Utf8.h"
+#include "platform/codepage/Utf8.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 std::u16string U16(const fs::path& path)
 {
-    return desktop::FromUtf8(path.string());
+    return codepage::FromUtf8(path.string());
 }
 
 // Runs a shell command and gives its exit code and what it printed.
@@ -224,7 +224,7 @@ TEST_F(LinuxDesktopServicesTest, DebugOutputWritesWholeLinesFromAnyThread)
 {
     constexpr int kThreads = 8, kLines = 300;
     auto lineText = [](int t, int i) {
-        return u"TCP连接成功：" + desktop::FromUtf8(std::to_string(t) + "/" + std::to_string(i)) +
+        return u"TCP连接成功：" + codepage::FromUtf8(std::to_string(t) + "/" + std::to_string(i)) +
                std::u16string(200, u'x');
     };
     auto file = m_home.Root() / "stderr";
@@ -240,7 +240,7 @@ TEST_F(LinuxDesktopServicesTest, DebugOutputWritesWholeLinesFromAnyThread)
     std::multiset<std::string> expected, seen;
     for (int t = 0; t < kThreads; ++t)
         for (int i = 0; i < kLines; ++i)
-            expected.insert(desktop::ToUtf8(lineText(t, i)));
+            expected.insert(codepage::ToUtf8(lineText(t, i)));
     auto text = ReadFile(file);
     ASSERT_TRUE(text.ends_with('\n'));
     for (std::size_t start = 0, end; start < text.size(); start = end + 1) {

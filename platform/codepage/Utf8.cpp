@@ -1,8 +1,8 @@
-#include "platform/desktop/Utf8.h"
+#include "platform/codepage/Utf8.h"
 
 #include <unicode/ustring.h>
 
-namespace desktop {
+namespace codepage {
 
 std::string ToUtf8(std::u16string_view text)
 {
@@ -26,4 +26,4 @@ std::u16string FromUtf8(std::string_view bytes)
     return out;
 }
 
-} // namespace desktop
+} // namespace codepage

@@ -5,9 +5,9 @@
 
 // UTF-8, the encoding of file names and of the desktop's text files, to and from the UTF-16 the
 // program's texts use. What cannot be converted becomes U+FFFD.
-namespace desktop {
+namespace codepage {
 
 std::string ToUtf8(std::u16string_view text);
 std::u16string FromUtf8(std::string_view bytes);
 
-} // namespace desktop
+} // namespace codepage

@@ -69,6 +69,10 @@ protected:
         m_button->SetOnClick([this](TGraphicButton* sender) { m_clickedBy.push_back(sender); });
     }
 
+    // QTest remembers the buttons it pressed for the whole process; a test that ends with the
+    // left button held would leave the next one dragging.
+    void TearDown() override { QTest::mouseRelease(m_button, Qt::LeftButton, {}, {-100, -100}); }
+
     void Place(QSize control, QSize pictures)
     {
         m_button->setGeometry(QRect(QPoint(10, 10), control));

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fp-compiler fp-units-rtl
-    python3 fonts-noto-cjk
+    python3 fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
     xvfb xauth openbox trayer pcmanfm xdotool x11-utils imagemagick
     libglib2.0-bin desktop-file-utils
 )

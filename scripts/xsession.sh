@@ -4,6 +4,13 @@
 # Usage: scripts/xsession.sh COMMAND [ARGS...]; the command's exit code is returned.
 set -euo pipefail
 
+# A private session bus that ends with the session, so that nothing the tests start (the engine,
+# gio) leaves a bus daemon behind.
+if [[ -z "${KORVALIN_XSESSION_BUS:-}" ]]; then
+    export KORVALIN_XSESSION_BUS=1
+    exec dbus-run-session -- "$0" "$@"
+fi
+
 work=$(mktemp -d /tmp/korvalin-x.XXXXXX)
 pids=()
 cleanup() {

@@ -374,6 +374,8 @@ TEST(Load, AThousandClientsAreCountedAndStoppedCleanly)
         sender.join();
         EXPECT_TRUE(answer.ended);
         EXPECT_FALSE(answer.bytes.empty());
+        // A connection leaves the list just after its socket closes.
+        ASSERT_TRUE(WaitUntil([&] { return tcptest::OpenContexts(launcher.server) == kClients; }));
 
         for (auto& client : clients)
             client->Send(Utf16(u"check"));

@@ -1,7 +1,11 @@
 #include "BrowserEngine.h"
 
-#include <QCoreApplication>
+#include "ClientSchemeHandler.h"
+#include "SharedProfile.h"
+
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QWebEngineProfile>
 #include <unistd.h>
 
 namespace browser {
@@ -13,6 +17,12 @@ void PrepareEngine()
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ClientSchemeHandler::RegisterScheme();
+}
+
+void ClearHttpCache()
+{
+    SharedProfile()->clearHttpCache();
 }
 
 } // namespace browser

@@ -1,0 +1,78 @@
+#include "SharedProfile.h"
+
+#include "ClientSchemeHandler.h"
+#include "PageReports.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+namespace browser {
+namespace {
+
+const QString kStorageName = QStringLiteral("korvalin");
+
+QWebEngineProfile* sharedProfile = nullptr;
+
+// Runs from the application object's destructor. Routines run in the reverse order of their
+// addition, so this one, added after the engine's own, releases the profile while the engine is
+// still up: the engine then writes the cookies out.
+void ReleaseSharedProfile()
+{
+    delete sharedProfile;
+    sharedProfile = nullptr;
+}
+
+QString UserDirectory(QStandardPaths::StandardLocation location)
+{
+    return QStandardPaths::writableLocation(location) + QLatin1Char('/') + kStorageName +
+           QStringLiteral("/browser");
+}
+
+QWebEngineScript PageReportScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("korvalin-page-reports"));
+    script.setSourceCode(QString::fromStdString(ReportScript(ReportToken())));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    return script;
+}
+
+QWebEngineProfile* CreateSharedProfile()
+{
+    auto* profile = new QWebEngineProfile(kStorageName);
+    // Cookies with the user's data, the cache with the user's caches, as the desktop expects.
+    profile->setPersistentStoragePath(UserDirectory(QStandardPaths::GenericDataLocation));
+    profile->setCachePath(UserDirectory(QStandardPaths::GenericCacheLocation));
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    // Clearing the HTTP cache restarts the engine's network layer, which reloads the cookies
+    // from disk; session cookies would be lost with it (the user logged out) unless restored.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    profile->installUrlSchemeHandler(ClientSchemeHandler::kScheme,
+                                     new ClientSchemeHandler(profile));
+    profile->scripts()->insert(PageReportScript());
+    return profile;
+}
+
+} // namespace
+
+QWebEngineProfile* SharedProfile()
+{
+    if (!sharedProfile) {
+        sharedProfile = CreateSharedProfile();
+        qAddPostRoutine(ReleaseSharedProfile);
+    }
+    return sharedProfile;
+}
+
+const std::string& ReportToken()
+{
+    static const std::string token = NewReportToken();
+    return token;
+}
+
+} // namespace browser

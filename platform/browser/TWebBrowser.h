@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+class QObject;
+
+// The embedded browser of the shell's windows (their `WebBrowser1`). It shows one page in the
+// profile that every browser of the process shares (cookies and cache on disk, see
+// BrowserEngine.h). Everything runs on the UI thread; the operations return at once and the two
+// signals report what the page did.
+//
+// Addresses are text exactly as the engine holds it: "%E4%B8%AD" stays escaped, a space reads
+// "%20", "|" and "#fragment" stay. Addresses of the launch scheme ("client://loadgame|...") work
+// like any other, in both directions.
+class TWebBrowser : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TWebBrowser(QWidget* parent = nullptr);
+    ~TWebBrowser() override;
+
+    // Starts loading the address in the page. An empty address starts nothing, and nothing is
+    // reported for it. "about:blank" always arrives: a Navigate that follows before it has
+    // arrived waits for it (the latest such Navigate wins), and Stop lets it arrive.
+    void Navigate(const QString& address);
+    // Ends the loading under way; drops a Navigate that waits for a blank page.
+    void Stop();
+    // Loads the current page again; nothing while a blank page is on its way.
+    void Refresh();
+    // The address of the page shown: its document's address, or, where the page's address has
+    // since changed within that document or the engine shows its error page, the page's address.
+    QString LocationURL() const;
+    // True while the page loads, and while a blank page is on its way.
+    bool Busy() const;
+
+    // Runs JavaScript in the page's own script world, as the page's scripts run. The result is
+    // not used; errors are ignored.
+    void ExecScript(const QString& script);
+    // Sets the page body's inline style borderWidth; an empty width removes the inline border
+    // width and changes nothing else. Skipped when the page has no body.
+    void SetBodyBorderWidth(const QString& width);
+    // The title of the page's document as it was when the document completed; empty before.
+    QString DocumentTitle() const;
+
+    // Whether the object is a widget inside the browser, one that the page's input goes to.
+    // The browser itself is not inside itself.
+    bool IsInside(const QObject* target) const;
+
+signals:
+    // A navigation of the page or of one of its frames has completed: its document has arrived,
+    // "about:blank" included. Once per navigation.
+    void NavigateComplete2(const QString& address);
+    // A document of the page or of one of its frames has finished loading.
+    void DocumentComplete(const QString& address);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> m_impl;
+};

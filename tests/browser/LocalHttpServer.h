@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A small HTTP/1.1 server on 127.0.0.1 for the browser tests, on the UI thread. It answers GET
+// requests from a table of paths (the query is not part of the path), keeps connections alive,
+// records every request with the connection it came on, and can hold the replies to a path until
+// the test releases them.
+class LocalHttpServer : public QObject
+{
+public:
+    struct Reply
+    {
+        QByteArray body;
+        QByteArray cacheControl = "no-store";
+        QList<QByteArray> setCookies;
+    };
+
+    struct Request
+    {
+        QByteArray path;
+        QByteArray query;
+        QByteArray cookie; // the Cookie header, empty when none came
+        int connection = 0;
+    };
+
+    LocalHttpServer();
+    LocalHttpServer(const LocalHttpServer&) = delete;
+    LocalHttpServer& operator=(const LocalHttpServer&) = delete;
+
+    bool Listening() const { return m_server.isListening(); }
+    // "http://127.0.0.1:<port>" followed by the path.
+    QString Address(const QString& path) const;
+
+    void Serve(const QByteArray& path, Reply reply);
+    void Hold(const QByteArray& path);
+    void Release(const QByteArray& path);
+
+    int Count(const QByteArray& path) const;
+    QList<Request> Requests(const QByteArray& path) const;
+    QSet<int> OpenConnections() const;
+
+private:
+    struct Connection
+    {
+        QPointer<QTcpSocket> socket;
+        QByteArray received;
+    };
+    struct HeldReply
+    {
+        int connection;
+        QByteArray path;
+    };
+
+    void Accept();
+    void Read(int connection);
+    void Answer(int connection, const QByteArray& path);
+
+    QTcpServer m_server;
+    int m_lastConnection = 0;
+    QHash<int, Connection> m_connections;
+    QHash<QByteArray, Reply> m_replies;
+    QSet<QByteArray> m_held;
+    QList<HeldReply> m_waiting;
+    QList<Request> m_requests;
+};

@@ -1,0 +1,574 @@
+#include "LocalHttpServer.h"
+#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/TWebBrowser.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+// Readable failure messages for Qt's text types.
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace {
+
+int argc = 1;
+char arg0[] = "browser_test";
+char* argv[] = {arg0, nullptr};
+
+const QString kBlank = QStringLiteral("about:blank");
+
+// Runs the event loop until the condition holds; false if it does not within the time.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+QByteArray Page(const QString& head, const QString& body)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">%1</head>"
+                          "<body>%2</body></html>")
+        .arg(head, body)
+        .toUtf8();
+}
+
+// What one browser reported, in order, and the title it gave at each completed main document.
+struct Seen
+{
+    QStringList navigated;
+    QStringList completed;
+    QStringList titles;
+};
+
+class BrowserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static bool applicationMade = false;
+        ASSERT_FALSE(applicationMade) << "the engine starts once per process: run one test each";
+        applicationMade = true;
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        browser::PrepareEngine();
+        m_app = std::make_unique<QApplication>(argc, argv);
+        m_server = std::make_unique<LocalHttpServer>();
+        ASSERT_TRUE(m_server->Listening());
+    }
+
+    void TearDown() override
+    {
+        m_windows.clear();
+        m_server.reset();
+        m_app.reset();
+    }
+
+    QString At(const QString& path) const { return m_server->Address(path); }
+
+    void Serve(const QByteArray& path, const QByteArray& body)
+    {
+        m_server->Serve(path, {body, "no-store", {}});
+    }
+
+    // A browser shown in a window of its own, whose reports go to seen.
+    TWebBrowser& NewBrowser(Seen& seen)
+    {
+        auto window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        auto* browser = new TWebBrowser(window.get());
+        layout->addWidget(browser);
+        QObject::connect(browser, &TWebBrowser::NavigateComplete2,
+                         [&seen](const QString& address) { seen.navigated << address; });
+        QObject::connect(browser, &TWebBrowser::DocumentComplete,
+                         [&seen, browser](const QString& address) {
+                             seen.completed << address;
+                             seen.titles << browser->DocumentTitle();
+                         });
+        window->resize(640, 400);
+        window->show();
+        m_windows.push_back(std::move(window));
+        return *browser;
+    }
+
+    // Navigates and waits until a document with the awaited address has completed once more.
+    ::testing::AssertionResult NavigateAndWait(TWebBrowser& browser, Seen& seen,
+                                               const QString& address, QString awaited = {})
+    {
+        if (awaited.isEmpty())
+            awaited = address;
+        const auto before = seen.completed.count(awaited);
+        browser.Navigate(address);
+        if (WaitUntil([&] { return seen.completed.count(awaited) > before; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "no document completed at " << awaited.toStdString()
+               << "; navigated: " << seen.navigated.join(QStringLiteral(", ")).toStdString();
+    }
+
+    // Waits for the server to see the next request for the path and gives its query, decoded.
+    QString NextQuery(const QByteArray& path, int before)
+    {
+        if (!WaitUntil([&] { return m_server->Count(path) > before; }))
+            return QStringLiteral("(no request for %1)").arg(QString::fromUtf8(path));
+        return QUrl::fromPercentEncoding(m_server->Requests(path).at(before).query);
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::vector<std::unique_ptr<QWidget>> m_windows;
+};
+
+// The launch prefix followed by a game address, and the text that arrives for it.
+struct LaunchCase
+{
+    const char* name;
+    const char* query;
+    const char* arrivingQuery;
+};
+
+const LaunchCase kLaunchCases[] = {
+    {"QueryString", "?server=2&entry=quick", "?server=2&entry=quick"},
+    {"WindowSizeMax", "?server=3&windowsize=max", "?server=3&windowsize=max"},
+    {"Fragment", "?server=1#lobby", "?server=1#lobby"},
+    {"ChineseStaysEscaped", "?server=1&name=中", "?server=1&name=%E4%B8%AD"},
+    {"SpaceEscaped", "?server=1&name=a b", "?server=1&name=a%20b"},
+};
+
+enum class LaunchWay
+{
+    PageScript,  // the page sets its location, as the portal does
+    Frame,       // a frame of the page navigates, as the portal's quick-start frame does
+    NavigateCall // the window calls Navigate, as the debug address box and "jumpto" do
+};
+
+class LaunchAddress : public BrowserTest, public ::testing::WithParamInterface<LaunchWay>
+{
+};
+
+TEST_P(LaunchAddress, ArrivesWholeAndOnce)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    const QString game =
+        QStringLiteral("client://loadgame|") + At(QStringLiteral("/game/index.html"));
+    int number = 0;
+    for (const auto& c : kLaunchCases) {
+        SCOPED_TRACE(c.name);
+        const QString address = game + QString::fromUtf8(c.query);
+        const QString arrives = game + QString::fromUtf8(c.arrivingQuery);
+        const QString host = QStringLiteral("/host-%1.html").arg(number++);
+        switch (GetParam()) {
+        case LaunchWay::PageScript:
+            Serve(
+                host.toUtf8(),
+                Page({}, QStringLiteral("<script>location.href = \"%1\";</script>").arg(address)));
+            ASSERT_TRUE(NavigateAndWait(browser, seen, At(host), arrives));
+            EXPECT_EQ(browser.LocationURL(), arrives);
+            break;
+        case LaunchWay::Frame:
+            Serve(
+                host.toUtf8(),
+                Page({},
+                     QStringLiteral("<iframe src=\"%1\"></iframe>").arg(address.toHtmlEscaped())));
+            ASSERT_TRUE(NavigateAndWait(browser, seen, At(host)));
+            EXPECT_EQ(seen.completed.count(arrives), 1) << "the frame completes before its page";
+            EXPECT_EQ(browser.LocationURL(), At(host));
+            break;
+        case LaunchWay::NavigateCall:
+            ASSERT_TRUE(NavigateAndWait(browser, seen, address, arrives));
+            EXPECT_EQ(browser.LocationURL(), arrives);
+            break;
+        }
+        EXPECT_EQ(seen.navigated.count(arrives), 1)
+            << seen.navigated.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LaunchAddress,
+                         ::testing::Values(LaunchWay::PageScript, LaunchWay::Frame,
+                                           LaunchWay::NavigateCall),
+                         [](const ::testing::TestParamInfo<LaunchWay>& info) {
+                             switch (info.param) {
+                             case LaunchWay::PageScript:
+                                 return "PageScript";
+                             case LaunchWay::Frame:
+                                 return "Frame";
+                             case LaunchWay::NavigateCall:
+                                 return "NavigateCall";
+                             }
+                             return "Unknown";
+                         });
+
+using BlankPage = BrowserTest;
+
+TEST_F(BlankPage, ArrivesAndCompletes)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    EXPECT_FALSE(browser.Busy());
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    EXPECT_EQ(seen.navigated, QStringList{kBlank});
+    EXPECT_EQ(browser.LocationURL(), kBlank);
+    EXPECT_EQ(browser.DocumentTitle(), QString());
+    EXPECT_TRUE(WaitUntil([&] { return !browser.Busy(); }));
+}
+
+TEST_F(BlankPage, ArrivesBeforeTheNavigationThatFollowsItAtOnce)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/portal.html", Page("<title>Portal</title>", "portal"));
+    browser.Navigate(kBlank);
+    browser.Navigate(At("/portal.html"));
+    EXPECT_TRUE(browser.Busy());
+    ASSERT_TRUE(WaitUntil([&] { return seen.completed.contains(At("/portal.html")); }));
+    EXPECT_EQ(seen.navigated, (QStringList{kBlank, At("/portal.html")}));
+}
+
+TEST_F(BlankPage, ReplacesThePageWhenTheBrowserIsStoppedAtOnce)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/portal.html", Page({}, "portal"));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/portal.html")));
+    browser.Navigate(kBlank);
+    browser.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return seen.navigated.contains(kBlank); }));
+    EXPECT_EQ(browser.LocationURL(), kBlank);
+}
+
+TEST_F(BlankPage, StopDropsTheNavigationThatWaitsForIt)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/dropped.html", Page({}, "dropped"));
+    Serve("/next.html", Page({}, "next"));
+    browser.Navigate(kBlank);
+    browser.Navigate(At("/dropped.html"));
+    browser.Stop();
+    ASSERT_TRUE(WaitUntil([&] { return seen.navigated.contains(kBlank); }));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/next.html")));
+    EXPECT_EQ(m_server->Count("/dropped.html"), 0);
+    EXPECT_EQ(seen.navigated, (QStringList{kBlank, At("/next.html")}));
+}
+
+using Navigation = BrowserTest;
+
+TEST_F(Navigation, AnEmptyAddressStartsNothing)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/a.html", Page({}, "a"));
+    Serve("/b.html", Page({}, "b"));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/a.html")));
+    ASSERT_TRUE(WaitUntil([&] { return !browser.Busy(); }));
+    browser.Navigate(QString());
+    EXPECT_FALSE(browser.Busy());
+    EXPECT_EQ(browser.LocationURL(), At("/a.html"));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/b.html")));
+    EXPECT_EQ(seen.navigated, (QStringList{At("/a.html"), At("/b.html")}));
+}
+
+TEST_F(Navigation, AFailedLoadShowsTheEnginesErrorPage)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString address =
+        QStringLiteral("http://127.0.0.1:%1/none.html").arg(closed.serverPort());
+    closed.close();
+    browser.Navigate(address);
+    ASSERT_TRUE(WaitUntil([&] { return !seen.completed.isEmpty(); }));
+    // The engine's own error document stands in the page, under its own address.
+    EXPECT_EQ(seen.navigated, QStringList{QStringLiteral("chrome-error://chromewebdata/")});
+    EXPECT_EQ(browser.LocationURL(), address);
+}
+
+TEST_F(Navigation, RefreshLoadsThePageAgain)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/game.html", Page({}, "game"));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/game.html")));
+    browser.Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return seen.completed.count(At("/game.html")) == 2; }));
+    EXPECT_EQ(m_server->Count("/game.html"), 2);
+    EXPECT_EQ(seen.navigated.count(At("/game.html")), 2);
+}
+
+using Loading = BrowserTest;
+
+TEST_F(Loading, BusyWhileTheServerHoldsThePage)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/slow.html", Page({}, "slow"));
+    m_server->Hold("/slow.html");
+    EXPECT_FALSE(browser.Busy());
+    browser.Navigate(At("/slow.html"));
+    EXPECT_TRUE(browser.Busy());
+    ASSERT_TRUE(WaitUntil([&] { return m_server->Count("/slow.html") == 1; }));
+    EXPECT_TRUE(browser.Busy());
+    m_server->Release("/slow.html");
+    ASSERT_TRUE(WaitUntil([&] { return seen.completed.contains(At("/slow.html")); }));
+    EXPECT_TRUE(WaitUntil([&] { return !browser.Busy(); }));
+}
+
+TEST_F(Loading, StopEndsTheLoad)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/slow.html", Page({}, "slow"));
+    Serve("/next.html", Page({}, "next"));
+    m_server->Hold("/slow.html");
+    browser.Navigate(At("/slow.html"));
+    ASSERT_TRUE(WaitUntil([&] { return m_server->Count("/slow.html") == 1; }));
+    browser.Stop();
+    EXPECT_TRUE(WaitUntil([&] { return !browser.Busy(); }));
+    m_server->Release("/slow.html");
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/next.html")));
+    EXPECT_EQ(seen.navigated, QStringList{At("/next.html")});
+}
+
+using Document = BrowserTest;
+
+struct TitleCase
+{
+    const char* name;
+    QString address;
+    QString title;
+};
+
+TEST_F(Document, TitleAsItWasWhenTheDocumentCompleted)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/titled.html", Page("<title>Korvalin · 星辰试炼</title>", "game"));
+    Serve("/spaced.html", Page("<title>  two   words </title>", "spaced"));
+    Serve("/untitled.html", Page({}, "no title"));
+    const TitleCase cases[] = {
+        {"Title", At("/titled.html"), QStringLiteral("Korvalin · 星辰试炼")},
+        {"WhiteSpaceCollapsed", At("/spaced.html"), QStringLiteral("two words")},
+        {"NoTitleAfterATitle", At("/untitled.html"), QString()},
+        {"LaunchDocument", QStringLiteral("client://loadgame|http://h/x"), QString()},
+        {"BlankPage", kBlank, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(NavigateAndWait(browser, seen, c.address));
+        EXPECT_EQ(seen.titles.last(), c.title);
+        EXPECT_EQ(browser.DocumentTitle(), c.title);
+    }
+}
+
+TEST_F(Document, ScriptsRunInThePageInOrderAndTheirErrorsAreIgnored)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    browser.ExecScript(QStringLiteral(
+        "document.write('<p align=\"center\"><font color=\"#cccccc\">loading……</font></p>')"));
+    browser.ExecScript(QStringLiteral("document.body.style.backgroundColor='#0e0905';"));
+    browser.ExecScript(QStringLiteral("this is not a script ("));
+    browser.ExecScript(QStringLiteral("document.body.scroll='no';"));
+    browser.ExecScript(
+        QStringLiteral("new Image().src = '%1?' + encodeURIComponent([document.body.innerText, "
+                       "document.body.style.backgroundColor, document.body.scroll].join('|'));")
+            .arg(At("/state")));
+    EXPECT_EQ(NextQuery("/state", 0), QStringLiteral("loading……|rgb(14, 9, 5)|no"));
+}
+
+TEST_F(Document, BodyBorderWidthIsRemovedAndNothingElse)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    m_server->Serve("/game.html",
+                    {QByteArrayLiteral("<!DOCTYPE html><html><head><title>game</title></head>"
+                                       "<body style=\"border: 6px solid #8a5a1c; color: red\">"
+                                       "game</body></html>"),
+                     "no-store",
+                     {}});
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/game.html")));
+    browser.SetBodyBorderWidth(QString());
+    browser.ExecScript(QStringLiteral("const style = document.body.style;"
+                                      "new Image().src = '%1?' + encodeURIComponent("
+                                      "    [style.borderWidth, style.borderStyle, "
+                                      "style.borderColor, style.color].join('|'));")
+                           .arg(At("/state")));
+    EXPECT_EQ(NextQuery("/state", 0), QStringLiteral("|solid|rgb(138, 90, 28)|red"));
+}
+
+using Reports = BrowserTest;
+
+TEST_F(Reports, APageCannotForgeThem)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    // Look-alike reports: a made-up token, none, and one under the report script's name; then
+    // the page takes the console away from its own world.
+    Serve(
+        "/forger.html",
+        Page({}, QStringLiteral(
+                     "<script>"
+                     "const forged = 'client://loadgame|http://forged/';"
+                     "const line = (token, kind) => [token, kind, 'main', forged, ''].join('\\n');"
+                     "console.log(line('0123456789abcdef0123456789abcdef', 'navigated'));"
+                     "console.log(line('', 'navigated'));"
+                     "console.log(line('', 'complete'));"
+                     "eval(\"console.log(line('x', 'navigated'))\\n"
+                     "//# sourceURL=userscript:korvalin-page-reports\");"
+                     "window.console = { log() {} };"
+                     "</script>")));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/forger.html")));
+    EXPECT_EQ(seen.navigated, QStringList{At("/forger.html")});
+    EXPECT_EQ(seen.completed, QStringList{At("/forger.html")});
+}
+
+class Profile : public BrowserTest
+{
+protected:
+    void ServeLogin()
+    {
+        m_server->Serve("/login.html",
+                        {Page({}, "login"),
+                         "no-store",
+                         {"login=player1; Max-Age=86400; Path=/", "session=s1; Path=/"}});
+        Serve("/check.html", Page({}, "check"));
+    }
+
+    QByteArray CookieOfCheck() const
+    {
+        const auto checks = m_server->Requests("/check.html");
+        return checks.isEmpty() ? QByteArray() : checks.last().cookie;
+    }
+};
+
+TEST_F(Profile, BothBrowsersShareTheCookies)
+{
+    ServeLogin();
+    Seen launcherSeen, gameSeen;
+    TWebBrowser& launcher = NewBrowser(launcherSeen);
+    TWebBrowser& game = NewBrowser(gameSeen);
+    ASSERT_TRUE(NavigateAndWait(launcher, launcherSeen, At("/login.html")));
+    ASSERT_TRUE(NavigateAndWait(game, gameSeen, At("/check.html")));
+    EXPECT_TRUE(CookieOfCheck().contains("login=player1")) << CookieOfCheck().toStdString();
+    EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
+}
+
+TEST_F(Profile, CookiesSurviveARestart)
+{
+    ServeLogin();
+    // Each run is a process of its own with the same user directories.
+    const auto runProbe = [&](const QString& address) {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        probe.start(QStringLiteral(BROWSER_PROBE), {address});
+        if (!WaitUntil([&] { return probe.state() == QProcess::NotRunning; }, 60000))
+            probe.kill();
+        probe.waitForFinished();
+        return probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
+    };
+    ASSERT_TRUE(runProbe(At("/login.html")));
+    ASSERT_TRUE(runProbe(At("/check.html")));
+    EXPECT_TRUE(CookieOfCheck().contains("login=player1")) << CookieOfCheck().toStdString();
+    EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
+}
+
+TEST_F(Profile, ClearingTheHttpCacheFetchesAgainAndKeepsTheCookies)
+{
+    ServeLogin();
+    m_server->Serve("/cached.html", {Page({}, "cached"), "max-age=3600", {}});
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/login.html")));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/cached.html")));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/cached.html")));
+    ASSERT_EQ(m_server->Count("/cached.html"), 1) << "the second load comes from the cache";
+
+    const auto connectionsBefore = m_server->OpenConnections();
+    ASSERT_FALSE(connectionsBefore.isEmpty());
+    browser::ClearHttpCache();
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/cached.html")));
+    EXPECT_EQ(m_server->Count("/cached.html"), 2);
+
+    // The engine restarts its network layer once the cache is empty, which closes the
+    // connections it held and reloads the cookies; they must be there after that.
+    ASSERT_TRUE(
+        WaitUntil([&] { return !m_server->OpenConnections().intersects(connectionsBefore); }));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/check.html")));
+    EXPECT_TRUE(CookieOfCheck().contains("login=player1")) << CookieOfCheck().toStdString();
+    EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
+}
+
+using Input = BrowserTest;
+
+TEST_F(Input, OnlyThePageWidgetsAreInside)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    auto* view = browser.findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    const auto pageWidgets = view->findChildren<QWidget*>();
+    ASSERT_FALSE(pageWidgets.isEmpty());
+    for (QWidget* widget : pageWidgets)
+        EXPECT_TRUE(browser.IsInside(widget)) << widget->metaObject()->className();
+    QWidget outside;
+    QObject notAWidget;
+    EXPECT_FALSE(browser.IsInside(view));
+    EXPECT_FALSE(browser.IsInside(&browser));
+    EXPECT_FALSE(browser.IsInside(browser.window()));
+    EXPECT_FALSE(browser.IsInside(&outside));
+    EXPECT_FALSE(browser.IsInside(&notAWidget));
+    EXPECT_FALSE(browser.IsInside(nullptr));
+}
+
+TEST_F(Input, FocusGivenToTheBrowserGoesToThePage)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    auto* edit = new QLineEdit(browser.window());
+    browser.window()->layout()->addWidget(edit);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    browser.window()->activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return browser.window()->isActiveWindow(); }));
+    edit->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+    browser.setFocus();
+    EXPECT_TRUE(WaitUntil([&] { return browser.IsInside(QApplication::focusWidget()); }));
+}
+
+} // namespace

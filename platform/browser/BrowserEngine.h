@@ -8,10 +8,10 @@ void PrepareEngine();
 
 // Empties the HTTP cache of the profile that all browsers share; cookies and other stored data
 // stay. UI thread, while the application object exists. The engine clears in the background
-// and tells nobody when it is done; a load that starts after the call is not served from what
-// the cache held before it. Soon after, the engine restarts its network layer, which ends the
-// loads then under way and leaves the shown pages' script access to cookies empty until they
-// load again.
+// and tells nobody when it is done (this engine version has no such notice); a load that starts
+// after the call is not served from what the cache held before it. Once the cache is empty the
+// engine restarts its network layer: it closes its connections and reloads the cookies, and
+// scripts of the pages shown at that moment read no cookies until those pages load again.
 void ClearHttpCache();
 
 } // namespace browser

@@ -7,6 +7,10 @@
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QStandardPaths>
 #include <QMessageBox>
 #include <exception>
 
@@ -31,6 +35,20 @@ void DestroyForms()
     Form1 = nullptr;
 }
 
+// What the desktop shortcut shows: the icon installed in the theme, or else a copy of the
+// built-in one in the user's data directory, since a shortcut can only name a file or a theme icon.
+std::u16string ShortcutIcon()
+{
+    if (!QIcon::fromTheme(QStringLiteral("korvalin")).isNull())
+        return u"korvalin";
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                        QStringLiteral("/korvalin");
+    const QString path = dir + QStringLiteral("/korvalin.png");
+    if (!QFile::exists(path) && QDir().mkpath(dir))
+        QFile::copy(QStringLiteral(":/assets/app/icon.png"), path);
+    return path.toStdU16String();
+}
+
 } // namespace
 
 std::string ErrorBoxText(std::string_view message)
@@ -44,12 +62,15 @@ std::string ErrorBoxText(std::string_view message)
 FormFactories DefaultFormFactories()
 {
     return {
-        [] {
-            Form1 = new TForm1();
+        [](desktop::DesktopServices& services) {
+            Form1 = new TForm1(services);
             Form1->FormCreate();
         },
-        [] { Form2 = new TForm2(); },
-        [] { Form3 = new TForm3(); },
+        [](desktop::DesktopServices& services) {
+            Form2 = new TForm2(services);
+            Form2->SetPortalWindow(Form1);
+        },
+        [](desktop::DesktopServices&) { Form3 = new TForm3(); },
     };
 }
 
@@ -62,10 +83,11 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
             QCoreApplication::applicationFilePath().section('/', -1).toStdString())));
     // Closing the main window ends the loop; hiding the game window never does.
     application.setQuitOnLastWindowClosed(false);
+    auto services = desktop::CreateDesktopServices(ShortcutIcon());
     try {
-        factories.createLauncher();
-        factories.createGameWindow();
-        factories.createTipWindow();
+        factories.createLauncher(*services);
+        factories.createGameWindow(*services);
+        factories.createTipWindow(*services);
         if (Form1)
             Form1->show();
         application.exec();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/desktop/DesktopServices.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -8,13 +10,14 @@
 // show what happens when a window cannot be created.
 struct FormFactories
 {
-    std::function<void()> createLauncher;   // Form1, which then runs its FormCreate
-    std::function<void()> createGameWindow; // Form2, hidden
-    std::function<void()> createTipWindow;  // Form3, hidden
+    using Factory = std::function<void(desktop::DesktopServices&)>;
+    Factory createLauncher;   // Form1, which then runs its FormCreate
+    Factory createGameWindow; // Form2, hidden
+    Factory createTipWindow;  // Form3, hidden
 };
 FormFactories DefaultFormFactories();
 
-// Brings the application up, creates the windows, runs the message loop until the launcher
+// Brings the application up, makes the system's desktop services, creates the windows, runs the message loop until the launcher
 // closes, and shows any error that escapes in the error box. Returns the exit code, always 0.
 int RunApplication(int& argc, char** argv, const FormFactories& factories);
 

@@ -1,6 +1,6 @@
 #include "VezezGameForm.h"
 
-TForm2::TForm2()
+TForm2::TForm2(desktop::DesktopServices& services) : m_services(services)
 {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Korvalin"));

@@ -7,7 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-TForm1::TForm1()
+TForm1::TForm1(desktop::DesktopServices& services) : m_services(services)
 {
     JumpId = 7;
     FirstBlankLoad = true;
@@ -22,6 +22,13 @@ TForm1::TForm1()
 }
 
 void TForm1::FormCreate() {}
+
+void TForm1::ShowPortalWindow()
+{
+    show();
+}
+
+void TForm1::LoadPortal() {}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

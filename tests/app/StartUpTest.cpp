@@ -46,11 +46,11 @@ TEST(StartUp, ErrorWhileCreatingTheGameWindowIsShownAndEndsWithZero)
     SeenBox seen;
     bool tipCreated = false;
     auto factories = DefaultFormFactories();
-    factories.createGameWindow = [&] {
+    factories.createGameWindow = [&](desktop::DesktopServices&) {
         AnswerErrorBox(seen);
         throw std::runtime_error("The game window could not be created");
     };
-    factories.createTipWindow = [&] { tipCreated = true; };
+    factories.createTipWindow = [&](desktop::DesktopServices&) { tipCreated = true; };
 
     EXPECT_EQ(RunApplication(argc, argv, factories), 0);
     EXPECT_TRUE(seen.shown);
@@ -65,7 +65,7 @@ TEST(StartUp, ErrorOfAnotherKindShowsAnEmptyMessage)
 {
     SeenBox seen;
     auto factories = DefaultFormFactories();
-    factories.createTipWindow = [&] {
+    factories.createTipWindow = [&](desktop::DesktopServices&) {
         AnswerErrorBox(seen);
         throw 42;
     };
@@ -80,20 +80,20 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
     std::vector<std::string> order;
     bool onlyLauncherVisible = false;
     auto launcher = factories.createLauncher;
-    factories.createLauncher = [&, launcher] {
-        launcher();
+    factories.createLauncher = [&, launcher](desktop::DesktopServices& services) {
+        launcher(services);
         order.push_back("launcher");
         EXPECT_EQ(JumpId, 7);
         EXPECT_EQ(Form2, nullptr);
     };
     auto game = factories.createGameWindow;
-    factories.createGameWindow = [&, game] {
-        game();
+    factories.createGameWindow = [&, game](desktop::DesktopServices& services) {
+        game(services);
         order.push_back("game");
     };
     auto tip = factories.createTipWindow;
-    factories.createTipWindow = [&, tip] {
-        tip();
+    factories.createTipWindow = [&, tip](desktop::DesktopServices& services) {
+        tip(services);
         order.push_back("tip");
         QTimer::singleShot(0, [&] {
             onlyLauncherVisible = Form1->isVisible() && !Form2->isVisible() &&

@@ -1,11 +1,502 @@
 #include "VezezGameForm.h"
 
-TForm2::TForm2(desktop::DesktopServices& services) : m_services(services)
+#include "app/state/ProcessState.h"
+#include "assets/AssetNames.h"
+#include "controls/TGraphicBtn.h"
+#include "game_window/GameGeometry.h"
+#include "game_window/QtMessageAdapter.h"
+#include "game_window/TTrayIcon.h"
+#include "platform/browser/TWebBrowser.h"
+#include "tip_window/VezezShowCloseTipForm.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+std::int32_t TipDelayTicks = 2;
+
+namespace {
+
+constexpr int kMargin = 2;
+constexpr int kTitleBarHeight = 58;
+constexpr int kPanel3Width = 422;
+
+// The title of a page that has not reported one yet.
+const QString kBlankCaption = QStringLiteral("       ");
+
+void Paint(QWidget& widget, const QColor& colour)
 {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, colour);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+
+QLabel* Picture(QWidget* parent, const char* path, bool stretch)
+{
+    auto* image = new QLabel(parent);
+    image->setPixmap(QPixmap(QString::fromLatin1(path)));
+    image->setScaledContents(stretch);
+    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return image;
+}
+
+TGraphicButton* Button(QWidget* parent, const assets::SkinSet& skins, int left, int top, int width,
+                       int height)
+{
+    auto* button = new TGraphicButton(parent);
+    button->setGeometry(left, top, width, height);
+    button->SetSkinNormal(QPixmap(QString::fromLatin1(skins.normal)));
+    button->SetSkinOver(QPixmap(QString::fromLatin1(skins.over)));
+    button->SetSkinDown(QPixmap(QString::fromLatin1(skins.down)));
+    return button;
+}
+
+game::Bounds BoundsOf(const QRect& rect)
+{
+    return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+// The window edges a hit-test answer resizes; none for the caption and the default.
+Qt::Edges EdgesFor(game::HitTestAnswer answer)
+{
+    using game::HitTestAnswer;
+    switch (answer) {
+    case HitTestAnswer::HTLEFT:
+        return Qt::LeftEdge;
+    case HitTestAnswer::HTRIGHT:
+        return Qt::RightEdge;
+    case HitTestAnswer::HTTOP:
+        return Qt::TopEdge;
+    case HitTestAnswer::HTBOTTOM:
+        return Qt::BottomEdge;
+    case HitTestAnswer::HTTOPLEFT:
+        return Qt::TopEdge | Qt::LeftEdge;
+    case HitTestAnswer::HTTOPRIGHT:
+        return Qt::TopEdge | Qt::RightEdge;
+    case HitTestAnswer::HTBOTTOMLEFT:
+        return Qt::BottomEdge | Qt::LeftEdge;
+    case HitTestAnswer::HTBOTTOMRIGHT:
+        return Qt::BottomEdge | Qt::RightEdge;
+    case HitTestAnswer::HTCAPTION:
+    case HitTestAnswer::Default:
+        break;
+    }
+    return {};
+}
+
+Qt::CursorShape CursorFor(game::HitTestAnswer answer)
+{
+    const Qt::Edges edges = EdgesFor(answer);
+    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
+        return Qt::SizeFDiagCursor;
+    if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
+        return Qt::SizeBDiagCursor;
+    if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
+        return Qt::SizeHorCursor;
+    if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
+        return Qt::SizeVerCursor;
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+TForm2::TForm2(desktop::DesktopServices& services)
+    : Panel1(new QWidget(this)),
+      Image1(Picture(Panel1, assets::game::kTitleBar, true)),
+      Label1(new QLabel(kBlankCaption, Panel1)),
+      Image3(Picture(Panel1, assets::game::kLogo, false)),
+      Panel3(new QWidget(Panel1)),
+      Image2(Picture(Panel3, assets::game::kTitleBarRight, false)),
+      GraphicButton1(Button(Panel3, assets::game::kClose, 380, 2, 32, 27)),
+      GraphicButton2(Button(Panel3, assets::game::kSizeToggle, 347, 2, 32, 27)),
+      GraphicButton3(Button(Panel3, assets::game::kMinimise, 314, 2, 32, 27)),
+      GraphicButton4(Button(Panel3, assets::game::kHide, 213, 22, 76, 20)),
+      GraphicButton5(Button(Panel3, assets::game::kRefresh, 131, 22, 81, 20)),
+      GraphicButton6(Button(Panel3, assets::game::kChangeServer, 70, 22, 56, 20)),
+      Panel2(new QWidget(this)),
+      WebBrowser1(new TWebBrowser(Panel2)),
+      TrayIcon1(new TTrayIcon(this)),
+      Timer1(new QTimer(this)),
+      m_services(services)
+{
+    BuildControls();
+    WireServer();
+
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    m_workWidth = workArea.width();
+    m_workHeight = workArea.height();
+    const game::Size size = game::ScaledSize(m_workWidth, m_workHeight);
+    resize(size.width, size.height);
+    // Centred on the screen until StartGame places it.
+    move(QGuiApplication::primaryScreen()->geometry().center() - rect().center());
+    AlignControls();
+    FitBrowser();
+}
+
+TForm2::~TForm2()
+{
+    // The server's threads reach this window; they end before its members go.
+    IdTCPServer1.SetActive(false);
+}
+
+void TForm2::BuildControls()
+{
+    // No parent: a window of its own with its own taskbar button.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Korvalin"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
-    resize(1208, 700);
+    Paint(*this, Qt::black);
+    setMouseTracking(true);
+
+    Paint(*Panel1, QColor(0x80, 0x00, 0x00));
+    Paint(*Panel3, QColor(0x80, 0x00, 0x00));
+    Paint(*Panel2, QColor(0x80, 0x00, 0x80));
+
+    QFont titleFont;
+    titleFont.setFamilies({QStringLiteral("Microsoft YaHei UI Light"),
+                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans")});
+    titleFont.setPixelSize(17);
+    titleFont.setBold(true);
+    Label1->setFont(titleFont);
+    QPalette labelPalette = Label1->palette();
+    labelPalette.setColor(QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
+    Label1->setPalette(labelPalette);
+    Label1->move(151, 15);
+    Label1->adjustSize();
+    Image3->setGeometry(10, 3, 135, 51);
+    Image3->raise();
+    Label1->raise();
+    for (QLabel* picture : {Image1, Image2, Label1})
+        picture->installEventFilter(this);
+
+    WebBrowser1->move(-2, -2);
+    connect(WebBrowser1, &TWebBrowser::DocumentComplete, this,
+            [this] { WebBrowser1DocumentComplete(); });
+
+    GraphicButton2->SetOnClick([this](TGraphicButton*) { GraphicButton2Click(); });
+    GraphicButton3->SetOnClick([this](TGraphicButton*) { GraphicButton3Click(); });
+    GraphicButton4->SetOnClick([this](TGraphicButton*) { GraphicButton4Click(); });
+    GraphicButton5->SetOnClick([this](TGraphicButton*) { GraphicButton5Click(); });
+    GraphicButton6->SetOnClick([this](TGraphicButton*) { GraphicButton6Click(); });
+
+    TrayIcon1->setIcon(QIcon(QString::fromLatin1(assets::kAppIcon)));
+    TrayIcon1->setToolTip(QGuiApplication::applicationDisplayName());
+    TrayIcon1->SetBalloonTimeout(10000);
+    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick)
+                    TrayIcon1DblClick();
+            });
+
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+void TForm2::WireServer()
+{
+    using localserver::ServerRole;
+    IdTCPServer1.SetMaxConnections(1);
+    IdTCPServer1.OnExecute = [this](tcp::TIdContext& context) {
+        localserver::RunTurn(ServerRole::GameWindow, IdTCPServer1, context, *this);
+    };
+    IdTCPServer1.OnConnect = [this](tcp::TIdContext&) {
+        if (auto line = localserver::ConnectLine(ServerRole::GameWindow))
+            m_services.DebugOutput(*line);
+    };
+    IdTCPServer1.OnDisconnect = [this](tcp::TIdContext&) {
+        m_services.DebugOutput(localserver::DisconnectLine(ServerRole::GameWindow));
+    };
+    IdTCPServer1.OnException = [this](tcp::TIdContext&, const std::exception& error) {
+        m_services.DebugOutput(localserver::ExceptionLine(error));
+    };
+    IdTCPServer1.OnListenException = [this](const std::exception& error) {
+        m_services.DebugOutput(localserver::ListenExceptionLine(error));
+    };
+}
+
+// The panels' alignment: Panel1 along the top inside the margin, Panel3 at its right with Image1
+// filling the rest, Panel2 below them.
+void TForm2::AlignControls()
+{
+    const QRect inner = rect().marginsRemoved(QMargins(kMargin, kMargin, kMargin, kMargin));
+    Panel1->setGeometry(inner.left(), inner.top(), inner.width(), kTitleBarHeight);
+    Panel3->setGeometry(inner.width() - kPanel3Width, 0, kPanel3Width, kTitleBarHeight);
+    Image1->setGeometry(0, 0, std::max(0, inner.width() - kPanel3Width), kTitleBarHeight);
+    Image2->setGeometry(0, 0, kPanel3Width, kTitleBarHeight);
+    Panel2->setGeometry(inner.left(), inner.top() + kTitleBarHeight, inner.width(),
+                        std::max(0, inner.height() - kTitleBarHeight));
+}
+
+void TForm2::StartGame(const QString& address)
+{
+    QtMessageAdapter::ForApplication().InstallMessageFilter(
+        [this](const message_filter::Message& message) { return AEMessage(message); },
+        [this](QObject* target) { return WebBrowser1->IsInside(target); },
+        QtMessageAdapter::KeyRouting::IntoBrowser);
+    WebBrowser1->Navigate(address);
+    m_gameLoaded = true;
+    SetSizeMode(address.contains(QStringLiteral("windowsize=max")) ? 1 : 0);
+    TrayIcon1->show();
+    StartLocalServer();
+}
+
+void TForm2::SetSizeMode(int mode)
+{
+    const game::SizeModeResult result =
+        game::SetSizeMode(mode, m_fullWorkArea, m_workWidth, m_workHeight, BoundsOf(geometry()));
+    m_fullWorkArea = result.fullWorkArea;
+    setGeometry(result.bounds.left, result.bounds.top, result.bounds.width, result.bounds.height);
+    AlignControls();
+    FitBrowser();
+}
+
+void TForm2::FitBrowser()
+{
+    const game::Bounds bounds = game::FitBrowser(Panel2->width(), Panel2->height());
+    WebBrowser1->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
+}
+
+void TForm2::HideToTray()
+{
+    if (!isVisible())
+        return;
+    hide();
+    TrayIcon1->SetBalloonTitle(QStringLiteral("游戏已经最小化"));
+    TrayIcon1->SetBalloonHint(QStringLiteral("恢复请双击右下角游戏图标。"));
+    TrayIcon1->ShowBalloonHint();
+}
+
+void TForm2::RestoreFromTray()
+{
+    if (!isVisible())
+        show();
+    if (isMinimized())
+        setWindowState(Qt::WindowMaximized);
+}
+
+void TForm2::RefreshGame()
+{
+    if (WebBrowser1->LocationURL().contains(QStringLiteral("about:blank")))
+        return;
+    WebBrowser1->Refresh();
+}
+
+void TForm2::StartLocalServer()
+{
+    localserver::StartServer(IdTCPServer1, GamePort,
+                             [this](std::u16string_view line) { m_services.DebugOutput(line); });
+}
+
+void TForm2::StopLocalServer()
+{
+    localserver::StopServer(IdTCPServer1, localserver::ServerRole::GameWindow);
+}
+
+bool TForm2::AEMessage(const message_filter::Message& message)
+{
+    using message_filter::GameAction;
+    const message_filter::GameDecision decision = message_filter::GameAEMessage(
+        message, {m_gameLoaded, isVisible(), WebBrowser1->Busy(), m_activeObjectHeld});
+    if (decision.obtainActiveObject)
+        m_activeObjectHeld = true;
+    switch (decision.action) {
+    case GameAction::RefreshGame:
+        RefreshGame();
+        break;
+    case GameAction::HideToTray:
+        HideToTray();
+        break;
+    case GameAction::RestoreFromTray:
+        RestoreFromTray();
+        break;
+    case GameAction::None:
+        break;
+    }
+    if (decision.writeDebugLine)
+        m_services.DebugOutput(message_filter::kSystemCommandDebugLine);
+    return decision.handled;
+}
+
+void TForm2::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void TForm2::FormResize()
+{
+    AlignControls();
+    FitBrowser();
+}
+
+// The window itself is reached only over its margin: there its hit test decides.
+void TForm2::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint())) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    const game::HitTestAnswer answer = game::GameHitTest(
+        event->globalPosition().toPoint().x(), event->globalPosition().toPoint().y(),
+        BoundsOf(geometry()), m_fullWorkArea);
+    if (answer == game::HitTestAnswer::HTCAPTION)
+        windowHandle()->startSystemMove();
+    else if (const Qt::Edges edges = EdgesFor(answer))
+        windowHandle()->startSystemResize(edges);
+}
+
+void TForm2::mouseMoveEvent(QMouseEvent* event)
+{
+    const QPoint point = event->globalPosition().toPoint();
+    setCursor(CursorFor(game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()),
+                                          m_fullWorkArea)));
+    QWidget::mouseMoveEvent(event);
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (watched == Image1)
+            Image1MouseDown(button);
+        else if (watched == Image2)
+            Image2MouseDown(button);
+        else if (watched == Label1)
+            Label1MouseDown(button);
+    } else if (event->type() == QEvent::MouseButtonDblClick &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == Image1)
+            Image1DblClick();
+        else if (watched == Image2)
+            Image2DblClick();
+        else if (watched == Label1)
+            Label1DblClick();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::DragWindow(Qt::MouseButton button)
+{
+    if (!m_fullWorkArea && button == Qt::LeftButton)
+        windowHandle()->startSystemMove();
+}
+
+void TForm2::Image1MouseDown(Qt::MouseButton button)
+{
+    DragWindow(button);
+}
+
+void TForm2::Image2MouseDown(Qt::MouseButton button)
+{
+    DragWindow(button);
+}
+
+void TForm2::Label1MouseDown(Qt::MouseButton button)
+{
+    DragWindow(button);
+}
+
+void TForm2::Image1DblClick()
+{
+    SetSizeMode(2);
+}
+
+void TForm2::Image2DblClick()
+{
+    SetSizeMode(2);
+}
+
+void TForm2::Label1DblClick()
+{
+    SetSizeMode(2);
+}
+
+void TForm2::GraphicButton2Click()
+{
+    SetSizeMode(2);
+}
+
+void TForm2::GraphicButton3Click()
+{
+    showMinimized();
+}
+
+void TForm2::GraphicButton4Click()
+{
+    HideToTray();
+}
+
+void TForm2::GraphicButton5Click()
+{
+    WebBrowser1->Refresh();
+}
+
+void TForm2::GraphicButton6Click()
+{
+    WebBrowser1->Navigate(QStringLiteral("about:blank"));
+    hide();
+    TrayIcon1->hide();
+    m_portal->ShowPortalWindow();
+    m_portal->LoadPortal();
+}
+
+void TForm2::TrayIcon1DblClick()
+{
+    RestoreFromTray();
+}
+
+void TForm2::WebBrowser1DocumentComplete()
+{
+    if (!m_gameLoaded)
+        return;
+    WebBrowser1->setVisible(true);
+    WebBrowser1->setFocus();
+    WebBrowser1->SetBodyBorderWidth(QString());
+    Label1->setText(WebBrowser1->DocumentTitle());
+    Label1->adjustSize();
+}
+
+void TForm2::Timer1Timer()
+{
+    --TipDelayTicks;
+    if (TipDelayTicks == 0) {
+        Timer1->stop();
+        Form3->show();
+    }
+}
+
+void TForm2::PostNavigate(std::u16string)
+{
+    // The game window's server has no command that navigates.
+}
+
+void TForm2::PostBalloonStep(localserver::BalloonStep step)
+{
+    QMetaObject::invokeMethod(
+        this, [this, step = std::move(step)] { ApplyBalloonStep(step); }, Qt::QueuedConnection);
+}
+
+void TForm2::ApplyBalloonStep(const localserver::BalloonStep& step)
+{
+    std::visit(
+        [this](const auto& s) {
+            using Step = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<Step, localserver::SetBalloonTitle>)
+                TrayIcon1->SetBalloonTitle(QString::fromStdU16String(s.title));
+            else if constexpr (std::is_same_v<Step, localserver::SetBalloonHint>)
+                TrayIcon1->SetBalloonHint(QString::fromStdU16String(s.text));
+            else if constexpr (std::is_same_v<Step, localserver::SetBalloonFlags>)
+                TrayIcon1->SetBalloonFlags(s.flags);
+            else
+                TrayIcon1->ShowBalloonHint();
+        },
+        step);
 }

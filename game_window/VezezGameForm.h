@@ -1,22 +1,134 @@
 #pragma once
 
+#include "game_window/MessageFilter.h"
 #include "game_window/PortalWindow.h"
+#include "localserver/ServerLifecycle.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/tcp/TIdTCPServer.h"
 
+#include <QString>
 #include <QWidget>
+#include <cstdint>
 
-// The game window: hosts the game page once the launcher hands a game over.
-class TForm2 : public QWidget
+class QLabel;
+class QTimer;
+class TGraphicButton;
+class TTrayIcon;
+class TWebBrowser;
+
+// Ticks of the game window's Timer1 before the close-tip window is shown; the exit sequence
+// sets it to 2 before it enables the timer.
+extern std::int32_t TipDelayTicks;
+
+// The game window: hosts the game page once the launcher hands a game over. From the first game
+// start on, its AEMessage is the application's message filter, its loopback server runs and its
+// notification-area icon is shown.
+class TForm2 : public QWidget, private localserver::WindowActions
 {
     Q_OBJECT
 
 public:
     explicit TForm2(desktop::DesktopServices& services);
+    ~TForm2() override;
 
     // Where the way back to the launcher leads; set once during start-up.
     void SetPortalWindow(PortalWindow* portal) { m_portal = portal; }
 
+    // Takes the message filter, opens the game address, picks the size mode from it, shows the
+    // notification-area icon and starts the loopback server. Called by the launcher after it
+    // has shown this window; again at every later game start.
+    void StartGame(const QString& address);
+
+    // 0: WindowScale of the work area, centred; 1: the whole work area at the screen origin;
+    // 2: toggles between the two. Any other mode keeps the bounds.
+    void SetSizeMode(int mode);
+    // Sizes the browser to reach beyond Panel2, which clips it.
+    void FitBrowser();
+    // A visible window hides, and the icon's balloon says how to bring it back.
+    void HideToTray();
+    // Shows a hidden window; a minimised one comes back maximised.
+    void RestoreFromTray();
+    // Reloads the game page, unless the browser shows the blank page.
+    void RefreshGame();
+
+    // The loopback server on GamePort or the next free port; a running server is left alone.
+    void StartLocalServer();
+    // Closes every connection and deactivates the server; its errors go to the caller.
+    void StopLocalServer();
+
+    // The application message filter of this window: whether it handled the message.
+    bool AEMessage(const message_filter::Message& message);
+
+    bool GameLoaded() const { return m_gameLoaded; }
+    bool FullWorkArea() const { return m_fullWorkArea; }
+    // The primary screen's work area, read once at construction.
+    std::int32_t WorkWidth() const { return m_workWidth; }
+    std::int32_t WorkHeight() const { return m_workHeight; }
+
+    // The name of the program's desktop icon, copied in by the launcher after StartGame.
+    QString ShortcutName;
+
+    // The controls the launcher, the exit sequence and the commands reach.
+    QWidget* const Panel1;
+    QLabel* const Image1;
+    QLabel* const Label1;
+    QLabel* const Image3;
+    QWidget* const Panel3;
+    QLabel* const Image2;
+    TGraphicButton* const GraphicButton1;
+    TGraphicButton* const GraphicButton2;
+    TGraphicButton* const GraphicButton3;
+    TGraphicButton* const GraphicButton4;
+    TGraphicButton* const GraphicButton5;
+    TGraphicButton* const GraphicButton6;
+    QWidget* const Panel2;
+    TWebBrowser* const WebBrowser1;
+    TTrayIcon* const TrayIcon1;
+    QTimer* const Timer1;
+    tcp::TIdTCPServer IdTCPServer1;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void BuildControls();
+    void AlignControls();
+    void WireServer();
+
+    void FormResize();
+    void Image1MouseDown(Qt::MouseButton button);
+    void Image2MouseDown(Qt::MouseButton button);
+    void Label1MouseDown(Qt::MouseButton button);
+    void Image1DblClick();
+    void Image2DblClick();
+    void Label1DblClick();
+    void GraphicButton2Click();
+    void GraphicButton3Click();
+    void GraphicButton4Click();
+    void GraphicButton5Click();
+    void GraphicButton6Click();
+    void TrayIcon1DblClick();
+    void WebBrowser1DocumentComplete();
+    void Timer1Timer();
+
+    // The window system's move loop, for a left press on the title-bar pictures.
+    void DragWindow(Qt::MouseButton button);
+    void ApplyBalloonStep(const localserver::BalloonStep& step);
+
+    // Connection threads' hand-over to the UI thread; queued, never waited for.
+    void PostNavigate(std::u16string address) override;
+    void PostBalloonStep(localserver::BalloonStep step) override;
+
     desktop::DesktopServices& m_services;
     PortalWindow* m_portal = nullptr;
+    bool m_gameLoaded = false;
+    bool m_fullWorkArea = false;
+    std::int32_t m_workWidth = 0;
+    std::int32_t m_workHeight = 0;
+    // The engine takes the routed keys itself; this marks the first routed key press that found
+    // the page idle, after which the filter no longer asks for the page's key handling.
+    bool m_activeObjectHeld = false;
 };

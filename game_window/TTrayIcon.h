@@ -1,0 +1,41 @@
+#pragma once
+
+#include "localserver/CommandProtocol.h"
+
+#include <QString>
+#include <QSystemTrayIcon>
+
+// The notification-area icon with the balloon the game window shows: a title, a text and an icon
+// are set one by one, then shown together. The notification area keeps at most 63 code units of
+// the title and 255 of the text, and shows a balloon only while the icon is in it.
+class TTrayIcon : public QSystemTrayIcon
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTitleUnits = 63;
+    static constexpr int kHintUnits = 255;
+
+    explicit TTrayIcon(QObject* parent = nullptr);
+
+    const QString& BalloonTitle() const { return m_balloonTitle; }
+    void SetBalloonTitle(const QString& title) { m_balloonTitle = title; }
+    const QString& BalloonHint() const { return m_balloonHint; }
+    void SetBalloonHint(const QString& hint) { m_balloonHint = hint; }
+    localserver::BalloonFlags BalloonFlags() const { return m_balloonFlags; }
+    void SetBalloonFlags(localserver::BalloonFlags flags) { m_balloonFlags = flags; }
+    // How long a balloon stays, in milliseconds.
+    int BalloonTimeout() const { return m_balloonTimeout; }
+    void SetBalloonTimeout(int milliseconds) { m_balloonTimeout = milliseconds; }
+
+    // Shows the balloon as its properties stand; nothing while the icon is hidden.
+    void ShowBalloonHint();
+
+    static QSystemTrayIcon::MessageIcon MessageIconFor(localserver::BalloonFlags flags);
+
+private:
+    QString m_balloonTitle;
+    QString m_balloonHint;
+    localserver::BalloonFlags m_balloonFlags = localserver::BalloonFlags::bfNone;
+    int m_balloonTimeout = 10000;
+};

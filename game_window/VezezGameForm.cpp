@@ -36,7 +36,6 @@ void Paint(QWidget& widget, const QColor& colour)
     widget.setAutoFillBackground(true);
 }
 
-
 QLabel* Picture(QWidget* parent, const char* path, bool stretch)
 {
     auto* image = new QLabel(parent);
@@ -107,11 +106,9 @@ Qt::CursorShape CursorFor(game::HitTestAnswer answer)
 } // namespace
 
 TForm2::TForm2(desktop::DesktopServices& services)
-    : Panel1(new QWidget(this)),
-      Image1(Picture(Panel1, assets::game::kTitleBar, true)),
+    : Panel1(new QWidget(this)), Image1(Picture(Panel1, assets::game::kTitleBar, true)),
       Label1(new QLabel(kBlankCaption, Panel1)),
-      Image3(Picture(Panel1, assets::game::kLogo, false)),
-      Panel3(new QWidget(Panel1)),
+      Image3(Picture(Panel1, assets::game::kLogo, false)), Panel3(new QWidget(Panel1)),
       Image2(Picture(Panel3, assets::game::kTitleBarRight, false)),
       GraphicButton1(Button(Panel3, assets::game::kClose, 380, 2, 32, 27)),
       GraphicButton2(Button(Panel3, assets::game::kSizeToggle, 347, 2, 32, 27)),
@@ -119,11 +116,8 @@ TForm2::TForm2(desktop::DesktopServices& services)
       GraphicButton4(Button(Panel3, assets::game::kHide, 213, 22, 76, 20)),
       GraphicButton5(Button(Panel3, assets::game::kRefresh, 131, 22, 81, 20)),
       GraphicButton6(Button(Panel3, assets::game::kChangeServer, 70, 22, 56, 20)),
-      Panel2(new QWidget(this)),
-      WebBrowser1(new TWebBrowser(Panel2)),
-      TrayIcon1(new TTrayIcon(this)),
-      Timer1(new QTimer(this)),
-      m_services(services)
+      Panel2(new QWidget(this)), WebBrowser1(new TWebBrowser(Panel2)),
+      TrayIcon1(new TTrayIcon(this)), Timer1(new QTimer(this)), m_services(services)
 {
     BuildControls();
     WireServer();
@@ -156,6 +150,9 @@ void TForm2::BuildControls()
     Paint(*this, Qt::black);
     setMouseTracking(true);
 
+    // The margin's resize pointers stop at the panels.
+    Panel1->setCursor(Qt::ArrowCursor);
+    Panel2->setCursor(Qt::ArrowCursor);
     Paint(*Panel1, QColor(0x80, 0x00, 0x00));
     Paint(*Panel3, QColor(0x80, 0x00, 0x00));
     Paint(*Panel2, QColor(0x80, 0x00, 0x80));
@@ -344,9 +341,9 @@ void TForm2::mousePressEvent(QMouseEvent* event)
         QWidget::mousePressEvent(event);
         return;
     }
-    const game::HitTestAnswer answer = game::GameHitTest(
-        event->globalPosition().toPoint().x(), event->globalPosition().toPoint().y(),
-        BoundsOf(geometry()), m_fullWorkArea);
+    const QPoint point = event->globalPosition().toPoint();
+    const game::HitTestAnswer answer =
+        game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea);
     if (answer == game::HitTestAnswer::HTCAPTION)
         windowHandle()->startSystemMove();
     else if (const Qt::Edges edges = EdgesFor(answer))
@@ -356,8 +353,8 @@ void TForm2::mousePressEvent(QMouseEvent* event)
 void TForm2::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint point = event->globalPosition().toPoint();
-    setCursor(CursorFor(game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()),
-                                          m_fullWorkArea)));
+    setCursor(
+        CursorFor(game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea)));
     QWidget::mouseMoveEvent(event);
 }
 

@@ -6,8 +6,13 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QLabel>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <optional>
 
 namespace {
 
@@ -25,6 +30,44 @@ std::uint16_t FreePort()
 
 } // namespace
 
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << '(' << rect.x() << ", " << rect.y() << ") " << rect.width() << 'x' << rect.height();
+}
+
+void FakePortal::ShowPortalWindow()
+{
+    calls.push_back("ShowPortalWindow");
+    if (!window) {
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(QStringLiteral("Portal"));
+        window->setGeometry(100, 100, 400, 300);
+    }
+    window->show();
+}
+
+EventCounter::EventCounter(QObject* target, QEvent::Type type) : m_type(type)
+{
+    target->installEventFilter(this);
+}
+
+bool EventCounter::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == m_type)
+        ++count;
+    return false;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -36,6 +79,45 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
         loop.exec();
     }
     return true;
+}
+
+void Xdo(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(xdotool.waitForStarted()) << "xdotool is missing";
+    // The event loop goes on while xdotool runs, so that the window sees its input at once.
+    ASSERT_TRUE(WaitUntil([&] { return xdotool.state() == QProcess::NotRunning; }));
+    ASSERT_EQ(xdotool.exitCode(), 0) << arguments.join(' ').toStdString();
+}
+
+QPoint ScreenPoint(const QWidget& widget, QPoint local)
+{
+    return widget.mapToGlobal(local);
+}
+
+QStringList BalloonTexts()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qstrcmp(widget->metaObject()->className(), "QBalloonTip") != 0 || !widget->isVisible())
+            continue;
+        QStringList texts;
+        for (const QLabel* label : widget->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        return texts;
+    }
+    return {};
+}
+
+QString RecordingScript()
+{
+    return QStringLiteral(
+        "<script>window.seen = {keys: [], buttons: [], menus: 0};"
+        "addEventListener('keydown', function (e) {"
+        "  seen.keys.push((e.ctrlKey ? 'Control+' : '') + e.key); });"
+        "addEventListener('mousedown', function (e) { seen.buttons.push(e.button); });"
+        "addEventListener('contextmenu', function () { seen.menus++; });</script>");
 }
 
 void GameWindowTest::SetUp()
@@ -54,15 +136,18 @@ void GameWindowTest::SetUp()
     m_http = std::make_unique<LocalHttpServer>();
     ASSERT_TRUE(m_http->Listening());
     GamePort = FreePort();
-    m_services = std::make_unique<desktop::FakeDesktopServices>(
-        desktop::ExecutableNaming{'/', 0, ""});
+    m_services =
+        std::make_unique<desktop::FakeDesktopServices>(desktop::ExecutableNaming{'/', 0, ""});
     m_window = std::make_unique<TForm2>(*m_services);
     m_window->SetPortalWindow(&m_portal);
+    QObject::connect(m_window->WebBrowser1, &TWebBrowser::DocumentComplete,
+                     [this](const QString& address) { m_completed << address; });
 }
 
 void GameWindowTest::TearDown()
 {
     m_window.reset();
+    m_portal.window.reset();
     m_http.reset();
     m_app.reset();
 }
@@ -77,28 +162,51 @@ void GameWindowTest::Serve(const QByteArray& path, const QString& head, const QS
                          {}});
 }
 
-::testing::AssertionResult GameWindowTest::StartAndWait(const QString& address)
+void GameWindowTest::ServeRecordingPage(const QByteArray& path, const QString& title)
 {
-    int completed = 0;
-    auto connection = QObject::connect(m_window->WebBrowser1, &TWebBrowser::DocumentComplete,
-                                       [&](const QString& done) {
-                                           if (done == address)
-                                               ++completed;
-                                       });
-    m_window->show();
-    m_window->StartGame(address);
-    const bool arrived = WaitUntil([&] { return completed > 0; });
-    QObject::disconnect(connection);
-    if (arrived)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the game page did not complete: "
-                                         << address.toStdString();
+    Serve(path, QStringLiteral("<title>%1</title>").arg(title) + RecordingScript(),
+          QStringLiteral("<p>game</p>"));
 }
 
-std::vector<std::string> GameWindowTest::DebugLines() const
+::testing::AssertionResult GameWindowTest::StartAndWait(const QString& address)
 {
-    std::vector<std::string> lines;
+    const int before = Completed(address);
+    m_window->show();
+    m_window->StartGame(address);
+    if (WaitUntil([&] { return Completed(address) > before; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the game page did not complete: " << address.toStdString();
+}
+
+::testing::AssertionResult GameWindowTest::FocusPage()
+{
+    m_window->activateWindow();
+    const bool focused = WaitUntil([&] {
+        return m_window->isActiveWindow() &&
+               m_window->WebBrowser1->IsInside(QApplication::focusWidget());
+    });
+    if (focused)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the page did not get the keyboard focus";
+}
+
+QVariant GameWindowTest::Evaluate(const QString& expression)
+{
+    auto* view = m_window->WebBrowser1->findChild<QWebEngineView*>();
+    if (!view)
+        return {};
+    // The answer may come after a wait that gave up; it must not outlive its place.
+    auto result = std::make_shared<std::optional<QVariant>>();
+    view->page()->runJavaScript(expression, [result](const QVariant& value) { *result = value; });
+    WaitUntil([&] { return result->has_value(); });
+    return result->value_or(QVariant());
+}
+
+QStringList GameWindowTest::DebugLines() const
+{
+    QStringList lines;
     for (const auto& line : m_services->DebugLines())
-        lines.push_back(QString::fromStdU16String(line).toStdString());
+        lines << QString::fromStdU16String(line);
     return lines;
 }

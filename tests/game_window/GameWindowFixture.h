@@ -6,26 +6,64 @@
 #include "platform/desktop/FakeDesktopServices.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
+#include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
-// The launcher as the game window's way back sees it.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QStringList& texts, std::ostream* out);
+void PrintTo(const QRect& rect, std::ostream* out);
+
+// The launcher as the game window's way back sees it: a plain window of its own, so that keys
+// can reach the process while the game window is hidden.
 class FakePortal : public PortalWindow
 {
 public:
-    void ShowPortalWindow() override { calls.push_back("ShowPortalWindow"); }
+    void ShowPortalWindow() override;
     void LoadPortal() override { calls.push_back("LoadPortal"); }
 
     std::vector<std::string> calls;
+    std::unique_ptr<QWidget> window;
+};
+
+// Counts the events of one type that a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject* target, QEvent::Type type);
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QEvent::Type m_type;
 };
 
 // Runs the event loop until the condition holds; false if it does not within the time.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+
+// Runs xdotool with the arguments and waits for it: real input through the X server.
+void Xdo(const QStringList& arguments);
+// The point of a widget, in screen pixels.
+QPoint ScreenPoint(const QWidget& widget, QPoint local);
+
+// The texts of the balloon Qt draws for a tray icon, empty while none is shown.
+QStringList BalloonTexts();
+
+// A page that records what reaches it: window.seen.keys (key names, "Control+n" style),
+// window.seen.buttons (mousedown buttons) and window.seen.menus (contextmenu events).
+QString RecordingScript();
 
 // One game window in a real X session, in a private profile, with a page server on loopback.
 // The engine starts once per process, so every test of this fixture runs in a process of its own.
@@ -37,10 +75,19 @@ protected:
 
     QString At(const QString& path) const { return m_http->Address(path); }
     void Serve(const QByteArray& path, const QString& head, const QString& body);
-    // Starts the game at the address and waits until its document has completed.
+    // Serves a recording page with the title at the path.
+    void ServeRecordingPage(const QByteArray& path, const QString& title = QStringLiteral("Game"));
+    // Shows the window as the launcher does, starts the game at the address and waits until its
+    // document has completed.
     ::testing::AssertionResult StartAndWait(const QString& address);
-    // The debug lines the window wrote, as UTF-8.
-    std::vector<std::string> DebugLines() const;
+    // Gives the window the keyboard focus and waits until the page has it.
+    ::testing::AssertionResult FocusPage();
+    // The value of a JavaScript expression in the game page.
+    QVariant Evaluate(const QString& expression);
+    // The number of documents completed at the address since the window was made.
+    int Completed(const QString& address) const { return m_completed.count(address); }
+    // The debug lines the window wrote.
+    QStringList DebugLines() const;
 
     QTemporaryDir m_home;
     std::unique_ptr<QApplication> m_app;
@@ -48,4 +95,5 @@ protected:
     std::unique_ptr<desktop::FakeDesktopServices> m_services;
     FakePortal m_portal;
     std::unique_ptr<TForm2> m_window;
+    QStringList m_completed;
 };

@@ -1,0 +1,143 @@
+#include "GameWindowFixture.h"
+#include "controls/TGraphicBtn.h"
+#include "game_window/TTrayIcon.h"
+#include "platform/browser/TWebBrowser.h"
+
+#include <QMenu>
+#include <QWindow>
+
+namespace {
+
+class GameKeys : public GameWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        GameWindowTest::SetUp();
+        ServeRecordingPage("/game.html");
+        m_game = At(QStringLiteral("/game.html?server=1"));
+        ASSERT_TRUE(StartAndWait(m_game));
+        ASSERT_TRUE(FocusPage());
+    }
+
+    static void Key(const QString& keys) { Xdo({QStringLiteral("key"), keys}); }
+
+    QStringList SeenKeys() { return Evaluate(QStringLiteral("seen.keys")).toStringList(); }
+
+    // Waits until the page has seen the keys, in this order, since it loaded.
+    ::testing::AssertionResult PageSaw(const QStringList& keys)
+    {
+        if (WaitUntil([&] { return SeenKeys() == keys; }, 10000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the page saw " << ::testing::PrintToString(SeenKeys());
+    }
+
+    static void ClickAt(QPoint point, int button = 1, int repeat = 1)
+    {
+        Xdo({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(repeat),
+             QString::number(button)});
+    }
+
+    QString m_game;
+};
+
+TEST_F(GameKeys, EveryKeyPressReachesThePageOnce)
+{
+    Key(QStringLiteral("Return"));
+    Key(QStringLiteral("Escape"));
+    Key(QStringLiteral("Left"));
+    Key(QStringLiteral("Right"));
+    Key(QStringLiteral("Up"));
+    Key(QStringLiteral("Down"));
+    Key(QStringLiteral("BackSpace"));
+    Key(QStringLiteral("space"));
+    Key(QStringLiteral("a"));
+    EXPECT_TRUE(PageSaw({"Enter", "Escape", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
+                         "Backspace", " ", "a"}));
+    EXPECT_EQ(m_window->WebBrowser1->LocationURL(), m_game);
+}
+
+TEST_F(GameKeys, CtrlNOpensNothing)
+{
+    const int windows = QGuiApplication::topLevelWindows().size();
+    Key(QStringLiteral("ctrl+n"));
+    Key(QStringLiteral("b"));
+    // The key press reaches the page before the filter reports it handled.
+    EXPECT_TRUE(PageSaw({"Control+Control", "Control+n", "b"}));
+    EXPECT_EQ(QGuiApplication::topLevelWindows().size(), windows);
+    EXPECT_EQ(m_window->WebBrowser1->LocationURL(), m_game);
+    EXPECT_EQ(m_http->Count("/game.html"), 1);
+}
+
+TEST_F(GameKeys, F5ReloadsTheGamePageOnce)
+{
+    Key(QStringLiteral("F5"));
+    EXPECT_TRUE(WaitUntil([&] { return Completed(m_game) == 2; }));
+    EXPECT_EQ(m_http->Count("/game.html"), 2);
+    ASSERT_TRUE(FocusPage());
+    Key(QStringLiteral("F5"));
+    EXPECT_TRUE(WaitUntil([&] { return Completed(m_game) == 3; }));
+    EXPECT_EQ(m_http->Count("/game.html"), 3);
+}
+
+TEST_F(GameKeys, F5LeavesAnAddressWithTheBlankPageInItButTheButtonReloads)
+{
+    const QString address = At(QStringLiteral("/game.html?back=about:blank"));
+    ASSERT_TRUE(StartAndWait(address));
+    ASSERT_TRUE(FocusPage());
+    Key(QStringLiteral("F5"));
+    // The page sees the key after the filter let the reload be.
+    ASSERT_TRUE(PageSaw({"F5"}));
+    EXPECT_FALSE(m_window->WebBrowser1->Busy());
+    const QPoint button = ScreenPoint(*m_window->GraphicButton5, {40, 10});
+    ClickAt(button);
+    EXPECT_TRUE(WaitUntil([&] { return Completed(address) == 2; }));
+    EXPECT_EQ(m_http->Count("/game.html"), 3) << "the first game, its second start, one reload";
+}
+
+TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
+{
+    ASSERT_TRUE(BalloonTexts().isEmpty());
+    Key(QStringLiteral("F9"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+    EXPECT_TRUE(WaitUntil([] {
+        return BalloonTexts() == QStringList({QStringLiteral("游戏已经最小化"),
+                                              QStringLiteral("恢复请双击右下角游戏图标。")});
+    })) << ::testing::PrintToString(BalloonTexts());
+    EXPECT_EQ(m_window->TrayIcon1->BalloonFlags(), localserver::BalloonFlags::bfNone);
+
+    // The icon's window in the tray, where Qt draws the icon for the X tray.
+    QWidget* icon = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            icon = widget;
+    ASSERT_NE(icon, nullptr) << "the tray icon has no window of its own";
+    Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon->winId()),
+         QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"),
+         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    EXPECT_TRUE(WaitUntil([&] { return m_window->isVisible(); }));
+    EXPECT_FALSE(m_window->isMaximized());
+
+    // Once more with the hide button.
+    ASSERT_TRUE(FocusPage());
+    ClickAt(ScreenPoint(*m_window->GraphicButton4, {38, 10}));
+    EXPECT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+}
+
+TEST_F(GameKeys, RightButtonsAndTheContextMenuOverThePageAreSwallowed)
+{
+    const QPoint page = ScreenPoint(*m_window->WebBrowser1, {300, 300});
+    ClickAt(page, 3);
+    ClickAt(page, 3, 2);
+    ClickAt(page, 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Evaluate(QStringLiteral("seen.buttons")).toList() == QVariantList{0};
+    })) << ::testing::PrintToString(Evaluate(QStringLiteral("JSON.stringify(seen)")).toString());
+    EXPECT_EQ(Evaluate(QStringLiteral("seen.menus")).toInt(), 0);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<QMenu*>(widget) && widget->isVisible()) << "a menu opened";
+}
+
+} // namespace

@@ -12,10 +12,12 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
 
 std::int32_t TipDelayTicks = 2;
 
@@ -178,6 +180,7 @@ void TForm2::BuildControls()
     connect(WebBrowser1, &TWebBrowser::DocumentComplete, this,
             [this] { WebBrowser1DocumentComplete(); });
 
+    GraphicButton1->SetOnClick([this](TGraphicButton*) { GraphicButton1Click(); });
     GraphicButton2->SetOnClick([this](TGraphicButton*) { GraphicButton2Click(); });
     GraphicButton3->SetOnClick([this](TGraphicButton*) { GraphicButton3Click(); });
     GraphicButton4->SetOnClick([this](TGraphicButton*) { GraphicButton4Click(); });
@@ -414,6 +417,51 @@ void TForm2::Image2DblClick()
 void TForm2::Label1DblClick()
 {
     SetSizeMode(2);
+}
+
+void TForm2::GraphicButton1Click()
+{
+    // The context holds a view of the name for the whole sequence.
+    const std::u16string shortcutName = ShortcutName.toStdU16String();
+    exit_sequence::RunExitSequence(*this, *Form3, m_services,
+                                   {shortcutName, m_workWidth, m_workHeight, TipDelayTicks});
+}
+
+bool TForm2::AskYesNo(std::u16string_view text, std::u16string_view caption)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringView(caption).toString(),
+                    QStringView(text).toString(), QMessageBox::Yes | QMessageBox::No, this);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void TForm2::StopBrowser()
+{
+    WebBrowser1->Stop();
+}
+
+void TForm2::CloseWindow()
+{
+    close();
+}
+
+void TForm2::NavigateBlank()
+{
+    WebBrowser1->Navigate(QStringLiteral("about:blank"));
+}
+
+void TForm2::HideTrayIcon()
+{
+    TrayIcon1->hide();
+}
+
+void TForm2::EnableTimer1()
+{
+    Timer1->start();
+}
+
+void TForm2::EndProcess()
+{
+    std::exit(0);
 }
 
 void TForm2::GraphicButton2Click()

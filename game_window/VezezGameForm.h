@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game_window/ExitSequence.h"
 #include "game_window/MessageFilter.h"
 #include "game_window/PortalWindow.h"
 #include "localserver/ServerLifecycle.h"
@@ -23,7 +24,9 @@ extern std::int32_t TipDelayTicks;
 // The game window: hosts the game page once the launcher hands a game over. From the first game
 // start on, its AEMessage is the application's message filter, its loopback server runs and its
 // notification-area icon is shown.
-class TForm2 : public QWidget, private localserver::WindowActions
+class TForm2 : public QWidget,
+               private localserver::WindowActions,
+               private exit_sequence::GameWindowSteps
 {
     Q_OBJECT
 
@@ -54,7 +57,7 @@ public:
     // The loopback server on GamePort or the next free port; a running server is left alone.
     void StartLocalServer();
     // Closes every connection and deactivates the server; its errors go to the caller.
-    void StopLocalServer();
+    void StopLocalServer() override;
 
     // The application message filter of this window: whether it handled the message.
     bool AEMessage(const message_filter::Message& message);
@@ -105,6 +108,7 @@ private:
     void Image1DblClick();
     void Image2DblClick();
     void Label1DblClick();
+    void GraphicButton1Click();
     void GraphicButton2Click();
     void GraphicButton3Click();
     void GraphicButton4Click();
@@ -117,6 +121,15 @@ private:
     // The window system's move loop, for a left press on the title-bar pictures.
     void DragWindow(Qt::MouseButton button);
     void ApplyBalloonStep(const localserver::BalloonStep& step);
+
+    // The exit sequence's steps on this window.
+    bool AskYesNo(std::u16string_view text, std::u16string_view caption) override;
+    void StopBrowser() override;
+    void CloseWindow() override;
+    void NavigateBlank() override;
+    void HideTrayIcon() override;
+    void EnableTimer1() override;
+    void EndProcess() override;
 
     // Connection threads' hand-over to the UI thread; queued, never waited for.
     void PostNavigate(std::u16string address) override;

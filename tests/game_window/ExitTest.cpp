@@ -1,0 +1,53 @@
+#include "GameWindowFixture.h"
+#include "controls/TGraphicBtn.h"
+#include "game_window/TTrayIcon.h"
+#include "platform/browser/TWebBrowser.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+// The cross asks first; answering No leaves the game exactly as it was.
+TEST_F(GameWindowTest, TheCrossAsksAndNoLeavesTheGameRunning)
+{
+    ServeRecordingPage("/game.html");
+    const QString game = At(QStringLiteral("/game.html?server=1"));
+    ASSERT_TRUE(StartAndWait(game));
+
+    struct Seen
+    {
+        QString text, caption;
+        QMessageBox::Icon icon = QMessageBox::Critical;
+        QMessageBox::StandardButtons buttons;
+    } seen;
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || answered)
+            return;
+        seen = {box->text(), box->windowTitle(), box->icon(), box->standardButtons()};
+        answered = true;
+        box->button(QMessageBox::No)->click();
+    });
+    poll.start(20);
+
+    const QPoint cross = ScreenPoint(*m_window->GraphicButton1, {16, 13});
+    Xdo({QStringLiteral("mousemove"), QString::number(cross.x()), QString::number(cross.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    EXPECT_EQ(seen.text, QStringLiteral("亲，确定要退出游戏吗？"));
+    EXPECT_EQ(seen.caption, QStringLiteral("呜呜呜。。。"));
+    EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+    EXPECT_EQ(seen.buttons, QMessageBox::Yes | QMessageBox::No);
+
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->TrayIcon1->isVisible());
+    EXPECT_TRUE(m_window->IdTCPServer1.Active());
+    EXPECT_FALSE(m_window->Timer1->isActive());
+    EXPECT_EQ(m_window->WebBrowser1->LocationURL(), game);
+}
+
+} // namespace

@@ -2,9 +2,7 @@
 #include "platform/codepage/LegacyCodePage.h"
 #include "tcp/TcpTestSupport.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <random>
 #include <regex>
 #include <sys/resource.h>
@@ -32,18 +30,6 @@ std::string Utf16(std::u16string_view text)
 std::string Gbk(std::u16string_view text)
 {
     return codepage::ToLegacy(text);
-}
-
-bool Listening(std::uint16_t port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
 }
 
 // A window's server as the windows wire it: the turn runs the command handler, the events
@@ -295,6 +281,7 @@ TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
     for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
         SCOPED_TRACE(role == ServerRole::Launcher ? "launcher" : "game window");
         const auto threads = tcptest::ThreadCount();
+        const auto descriptors = tcptest::OpenDescriptors();
         ServedWindow window(role);
         if (role == ServerRole::GameWindow)
             window.server.SetMaxConnections(0); // several clients even on the game window
@@ -313,7 +300,10 @@ TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
         auto lines = window.Prefixes();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), disconnect), 5);
         EXPECT_EQ(tcptest::ThreadCount(), threads);
-        EXPECT_FALSE(Listening(window.Port()));
+        clients.clear();
+        // The listener is closed: nothing of the server holds a descriptor any more. (Asking
+        // the port would race with other processes that the system hands it to.)
+        EXPECT_EQ(tcptest::OpenDescriptors(), descriptors);
     }
 }
 

@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18631
 
-.PHONY: deps configure build test run bench fuzz clean
+.PHONY: deps configure build test run bench fuzz package package-check clean
 
 deps:
 	@scripts/deps.sh
@@ -38,6 +38,15 @@ fuzz: deps
 	mkdir -p $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/command_protocol_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		-dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus fuzz/seeds
+
+# The Debian package, $(BUILD)/korvalin_<version>_<arch>.deb, made by CPack.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Installs the package on this machine with apt-get, starts it from its menu entry in a private
+# X session, closes it and removes the package again; needs root, so not part of `make test`.
+package-check: build
+	@scripts/check-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

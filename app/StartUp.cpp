@@ -78,6 +78,7 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
     browser::PrepareEngine();
     QApplication application(argc, argv);
+    application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     application.setApplicationDisplayName(
         QString::fromStdString(ApplicationTitleFor(
             QCoreApplication::applicationFilePath().section('/', -1).toStdString())));

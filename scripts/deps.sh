@@ -12,6 +12,7 @@ packages=(
     python3 fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
     xvfb xauth dbus-daemon openbox trayer pcmanfm xdotool x11-utils imagemagick
     libglib2.0-bin desktop-file-utils
+    dpkg-dev file iproute2
 )
 
 missing=()

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Checks the Debian package on this machine the way a player gets it: builds it, installs it with
+# apt-get (which pulls in what it depends on), looks for its files where a desktop expects them,
+# starts the installed program from its menu entry in a private X session, waits for the
+# launcher's window and its command service, closes the window, and removes the package and
+# whatever its installation pulled in, so that the machine's package set is as it was.
+# Installs system packages, so it needs root and is not part of `make test`.
+# Usage: scripts/check-package.sh [BUILD_DIR]      (default: build)
+set -euo pipefail
+
+entry=/usr/share/applications/korvalin.desktop
+program=/usr/bin/korvalin
+icons=/usr/share/icons/hicolor
+first_port=3581
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local seconds=$1
+    shift
+    for _ in $(seq $((seconds * 10))); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The lowest port from the first one up on which process $1 listens at 127.0.0.1.
+listening_port() {
+    ss -H -ltnp "sport >= :$first_port" | grep -F "pid=$1," |
+        awk '$4 ~ /^127\.0\.0\.1:/ { sub(/.*:/, "", $4); print $4 }' | sort -n | head -n 1
+}
+listens() { [[ -n $(listening_port "$1") ]]; }
+
+# Inside the X session: start the program as the desktop does, from its menu entry.
+run_in_session() {
+    local log=$1 window pid port class
+    echo "-- starting $entry with gio launch (HOME=$HOME)"
+    gio launch "$entry" >>"$log" 2>&1 || fail "gio launch failed"
+
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Korvalin$' | head -n 1) ||
+        fail "no mapped window named Korvalin within 60 s"
+    pid=$(xdotool getwindowpid "$window")
+    trap 'kill "$pid" 2>/dev/null || true' EXIT
+    echo "ok: window \"Korvalin\" mapped (id $window, process $pid)"
+    [[ $(readlink "/proc/$pid/exe") == "$program" ]] ||
+        fail "the window belongs to $(readlink "/proc/$pid/exe"), not $program"
+    echo "ok: the process runs $program"
+    class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*= "\([^"]*\)".*/\1/p')
+    [[ $class == "$(sed -n 's/^StartupWMClass=//p' "$entry")" ]] ||
+        fail "the window's class \"$class\" is not the entry's StartupWMClass"
+    echo "ok: the window's class \"$class\" matches the entry's StartupWMClass"
+
+    wait_for 60 listens "$pid" || fail "process $pid listens on no port from $first_port up within 60 s"
+    port=$(listening_port "$pid")
+    echo "ok: the launcher's service listens on 127.0.0.1:$port"
+
+    # Alt+F4 asks the window manager to close the window, as a user would.
+    xdotool windowactivate --sync "$window" key alt+F4
+    wait_for 30 test ! -e "/proc/$pid" || fail "the program is still running 30 s after Alt+F4"
+    trap - EXIT
+    echo "ok: closing the launcher ended the program"
+}
+
+if [[ ${1:-} == --in-session ]]; then
+    run_in_session "$2"
+    exit 0
+fi
+
+[[ $(id -u) -eq 0 ]] || fail "installs a package with apt-get: run as root"
+cd "$(dirname "$0")/.."
+build=${1:-build}
+[[ $(dpkg-query -W -f='${db:Status-Abbrev}' korvalin 2>/dev/null) != ii* ]] ||
+    fail "korvalin is installed already; this check installs and removes it, so remove it first"
+
+echo "-- building the package in $build"
+[[ -f $build/build.ninja ]] || cmake -S . -B "$build" -G Ninja >/dev/null
+if ! output=$(cmake --build "$build" 2>&1); then
+    echo "$output"
+    fail "the build failed"
+fi
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+rm -f "$build"/korvalin_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(realpath "$build/korvalin_${version}_$(dpkg --print-architecture).deb")
+[[ -f $deb ]] || fail "cpack made no $deb"
+echo "ok: $(basename "$deb"), $(stat -c %s "$deb") bytes"
+echo "    Depends: $(dpkg-deb -f "$deb" Depends)"
+
+# Other people may install or remove packages on this machine meanwhile, so the clean-up undoes
+# only what this check's own apt-get run did: the packages that apt-get names as NEW.
+log=$(mktemp)
+install_log=$(mktemp)
+pulled=()
+cleanup() {
+    local status=$? plan
+    echo "-- apt-get remove korvalin"
+    apt-get remove -y -q korvalin >>"$log" 2>&1 || { echo "FAIL: apt-get remove failed"; status=1; }
+    if [[ ${#pulled[@]} -gt 0 ]]; then
+        # Purge them only if nothing installed meanwhile needs them, or it would go too.
+        plan=$(apt-get -s purge "${pulled[@]}" 2>/dev/null | awk '/^Purg / { print $2 }' | sort)
+        if [[ -z $(comm -23 <(echo "$plan") <(printf '%s\n' "${pulled[@]}" | sort)) ]]; then
+            echo "-- apt-get purge what the installation pulled in: ${pulled[*]}"
+            apt-get purge -y -q "${pulled[@]}" >>"$log" 2>&1 || { echo "FAIL: apt-get purge failed"; status=1; }
+        else
+            echo "left installed, since other packages need them now: ${pulled[*]}"
+        fi
+    fi
+    if [[ $(dpkg-query -W -f='${db:Status-Abbrev}' korvalin 2>/dev/null) == ii* ]]; then
+        echo "FAIL: korvalin is still installed"
+        status=1
+    else
+        echo "ok: korvalin is removed"
+    fi
+    [[ $status -eq 0 ]] || { echo "-- log of apt-get and the program:"; cat "$install_log" "$log"; }
+    rm -f "$log" "$install_log"
+    exit $status
+}
+trap cleanup EXIT
+
+echo "-- apt-get install $deb"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$install_log" 2>&1 ||
+    fail "apt-get install failed"
+mapfile -t pulled < <(awk '/^The following NEW packages will be installed:/ { on = 1; next }
+                          on && /^  / { print; next } { on = 0 }' "$install_log" |
+                      xargs -n 1 | grep -vx korvalin)
+echo "ok: installed; apt-get pulled in: ${pulled[*]:-nothing more}"
+[[ $(dpkg-query -W -f='${Version}' korvalin) == "$version" ]] || fail "installed version is not $version"
+echo "ok: version $version"
+
+[[ -x $program ]] || fail "no $program"
+! ldd "$program" | grep -q 'not found' || fail "$program misses libraries: $(ldd "$program" | grep 'not found')"
+echo "ok: $program finds all its libraries"
+desktop-file-validate "$entry" || fail "$entry is not a valid Desktop Entry"
+echo "ok: $entry is valid: $(grep -E '^(Name|Exec|Icon|Categories)=' "$entry" | xargs echo)"
+[[ $(identify -format '%wx%h' "$icons/128x128/apps/korvalin.png") == 128x128 ]] ||
+    fail "no 128 x 128 icon in $icons/128x128/apps"
+for size in 16 22 24 32 48 64; do
+    [[ $(identify -format '%wx%h' "$icons/${size}x${size}/apps/korvalin.png") == "${size}x${size}" ]] ||
+        fail "no ${size} x ${size} icon in $icons/${size}x${size}/apps"
+done
+echo "ok: icons in $icons: $(dpkg -L korvalin | grep -c "^$icons/.*/apps/korvalin.png$") sizes"
+extra=$(dpkg -L korvalin | while read -r path; do [[ -d $path ]] || echo "$path"; done |
+    grep -vx -e "$program" -e "$entry" -e "$icons/[0-9]*x[0-9]*/apps/korvalin.png" || true)
+[[ -z $extra ]] || fail "the package holds more files than expected: $extra"
+echo "ok: the package holds the program, its menu entry and its icons, nothing else"
+
+scripts/xsession.sh "$(realpath "$0")" --in-session "$log"
+echo "PASS: the package installs, starts from its menu entry and closes"

@@ -2,8 +2,8 @@
 # Checks the Debian package on this machine the way a player gets it: builds it, installs it with
 # apt-get (which pulls in what it depends on), looks for its files where a desktop expects them,
 # starts the installed program from its menu entry in a private X session, waits for the
-# launcher's window and its command service, closes the window, and removes the package and
-# whatever its installation pulled in, so that the machine's package set is as it was.
+# launcher's window and its command service, closes the window, and removes the package and what
+# its installation pulled in.
 # Installs system packages, so it needs root and is not part of `make test`.
 # Usage: scripts/check-package.sh [BUILD_DIR]      (default: build)
 set -euo pipefail
@@ -36,6 +36,9 @@ listening_port() {
 }
 listens() { [[ -n $(listening_port "$1") ]]; }
 
+# Process $1 has ended: gone, or a zombie that its new parent has not reaped yet.
+ended() { [[ ! $(ps -o stat= -p "$1") =~ ^[^Z] ]]; }
+
 # Inside the X session: start the program as the desktop does, from its menu entry.
 run_in_session() {
     local log=$1 window pid port class
@@ -61,7 +64,7 @@ run_in_session() {
 
     # Alt+F4 asks the window manager to close the window, as a user would.
     xdotool windowactivate --sync "$window" key alt+F4
-    wait_for 30 test ! -e "/proc/$pid" || fail "the program is still running 30 s after Alt+F4"
+    wait_for 30 ended "$pid" || fail "the program is still running 30 s after Alt+F4"
     trap - EXIT
     echo "ok: closing the launcher ended the program"
 }

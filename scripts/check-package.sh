@@ -62,6 +62,14 @@ run_in_session() {
     port=$(listening_port "$pid")
     echo "ok: the launcher's service listens on 127.0.0.1:$port"
 
+    # The program makes its desktop shortcut before its service starts; the shortcut names the
+    # theme icon only when the program finds the installed one.
+    local shortcut=$HOME/Desktop/korvalin.desktop
+    [[ -f $shortcut ]] || fail "no desktop shortcut $shortcut"
+    grep -qx 'Icon=korvalin' "$shortcut" || fail "the shortcut does not show the theme icon: $(grep '^Icon=' "$shortcut")"
+    grep -q "^Exec=.*$program" "$shortcut" || fail "the shortcut does not start $program: $(grep '^Exec=' "$shortcut")"
+    echo "ok: the desktop shortcut starts $program and shows the theme icon"
+
     # Alt+F4 asks the window manager to close the window, as a user would.
     xdotool windowactivate --sync "$window" key alt+F4
     wait_for 30 ended "$pid" || fail "the program is still running 30 s after Alt+F4"

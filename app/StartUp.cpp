@@ -79,6 +79,9 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     browser::PrepareEngine();
     QApplication application(argc, argv);
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
+    // Taskbars and the menu entry know the program by these.
+    application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));
+    application.setDesktopFileName(QStringLiteral("korvalin"));
     application.setApplicationDisplayName(
         QString::fromStdString(ApplicationTitleFor(
             QCoreApplication::applicationFilePath().section('/', -1).toStdString())));

@@ -1,34 +1,431 @@
 #include "VezezEnterForm.h"
 
+#include "SeeThroughShape.h"
 #include "app/state/ProcessState.h"
+#include "assets/AssetNames.h"
+#include "controls/TGraphicBtn.h"
+#include "game_window/QtMessageAdapter.h"
+#include "game_window/VezezGameForm.h"
+#include "launcher/DesktopShortcut.h"
+#include "launcher/LaunchRules.h"
+#include "launcher/LauncherHitTest.h"
+#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/TWebBrowser.h"
+#include "platform/codepage/LegacyCodePage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
-TForm1::TForm1(desktop::DesktopServices& services) : m_services(services)
+namespace {
+
+const QString kBlankPage = QStringLiteral("about:blank");
+
+// The decoration of the first blank page: a centred grey "loading……" on a very dark brown page
+// without scroll bars, while the portal loads.
+const QString kDecorationScripts[] = {
+    QStringLiteral(
+        "document.write('<p align=\"center\"><font color=\"#cccccc\">loading……</font></p>')"),
+    QStringLiteral("document.body.style.backgroundColor='#0e0905';"),
+    QStringLiteral("document.body.scroll='no';"),
+};
+
+QString FromLegacy(const std::string& text)
+{
+    return QString::fromStdU16String(codepage::FromLegacy(text));
+}
+
+QWidget* NewPanel(QWidget* parent, const char* name, int x, int y, int width, int height)
+{
+    auto* panel = new QWidget(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->setGeometry(x, y, width, height);
+    return panel;
+}
+
+TGraphicButton* NewButton(QWidget* panel, const char* name, QRect bounds,
+                          const assets::SkinSet& skins, std::function<void()> onClick)
+{
+    auto* button = new TGraphicButton(panel);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(bounds);
+    button->SetSkinNormal(QPixmap(QString::fromLatin1(skins.normal)));
+    button->SetSkinOver(QPixmap(QString::fromLatin1(skins.over)));
+    button->SetSkinDown(QPixmap(QString::fromLatin1(skins.down)));
+    button->SetOnClick([onClick = std::move(onClick)](TGraphicButton*) { onClick(); });
+    return button;
+}
+
+// A picture drawn on the window: it takes no input, so the window's hit test sees through it.
+QLabel* NewPicture(QWidget* parent, const char* name, QPoint at, const QPixmap& picture)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setPixmap(picture);
+    label->setGeometry(QRect(at, picture.size()));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+TForm1::TForm1(desktop::DesktopServices& services)
+    : m_services(services), m_frame(QString::fromLatin1(assets::launcher::kFrame))
 {
     JumpId = 7;
     FirstBlankLoad = true;
 
+    setObjectName(QStringLiteral("Form1"));
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
     setWindowTitle(QStringLiteral("Korvalin"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
     setFont(font);
-    setFixedSize(1280, 768);
+    resize(1280, 768);
     move(QGuiApplication::primaryScreen()->geometry().center() - rect().center());
+
+    CreateControls();
+    WireServer();
+    UpdateShape();
 }
 
-void TForm1::FormCreate() {}
+TForm1::~TForm1()
+{
+    // The server's events reach this window; its threads end before anything of it goes.
+    StopLocalServer();
+}
+
+void TForm1::CreateControls()
+{
+    Image1 = NewPicture(this, "Image1", {0, 0}, QPixmap::fromImage(m_frame));
+
+    Label1 = new QLabel(QStringLiteral("v17.05.22.01"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    // Sized to its text, as the label was in its own font (66 x 13 in Tahoma), so that a
+    // wider stand-in font does not cut it.
+    Label1->move(1149, 712);
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette grey = Label1->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    Label1->setPalette(grey);
+    Label1->adjustSize();
+
+    Image2 = NewPicture(this, "Image2", {528, 668},
+                        QPixmap(QString::fromLatin1(assets::launcher::kNotice)));
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(136, 664, 329, 21);
+    Edit1->setText(QString::fromLatin1(launch::kLaunchPrefix.data(), launch::kLaunchPrefix.size()) +
+                   QStringLiteral("http://www.example.com/game/index.html?server=1"));
+
+    Button1 = new QPushButton(QStringLiteral("GO"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(390, 691, 75, 25);
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+
+    using namespace assets::launcher;
+    Panel1 = NewPanel(this, "Panel1", 516, 229, 119, 37);
+    GraphicButton0 = NewButton(Panel1, "GraphicButton0", {0, 5, 82, 25}, kOfficialSite,
+                               [this] { GraphicButton0Click(); });
+    Panel2 = NewPanel(this, "Panel2", 644, 229, 138, 36);
+    GraphicButton2 = NewButton(Panel2, "GraphicButton2", {29, 5, 82, 25}, kTopUp,
+                               [this] { GraphicButton2Click(); });
+    Panel3 = NewPanel(this, "Panel3", 786, 229, 140, 36);
+    GraphicButton3 = NewButton(Panel3, "GraphicButton3", {39, 5, 82, 25}, kService,
+                               [this] { GraphicButton3Click(); });
+    Panel4 = NewPanel(this, "Panel4", 937, 229, 135, 36);
+    GraphicButton4 = NewButton(Panel4, "GraphicButton4", {32, 5, 82, 25}, kForum,
+                               [this] { GraphicButton4Click(); });
+    Panel5 = NewPanel(this, "Panel5", 1148, 165, 30, 32);
+    GraphicButton5 = NewButton(Panel5, "GraphicButton5", {0, 0, 30, 30}, kClose,
+                               [this] { GraphicButton5Click(); });
+
+    Panel6 = NewPanel(this, "Panel6", 429, 280, 705, 384);
+    WebBrowser1 = new TWebBrowser(Panel6);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(-2, -2, 709, 388);
+    WebBrowser1->setFocusPolicy(Qt::ClickFocus);
+    connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
+            &TForm1::WebBrowser1NavigateComplete2);
+
+    Panel7 = NewPanel(this, "Panel7", 1120, 167, 26, 26);
+    GraphicButton1 = NewButton(Panel7, "GraphicButton1", {0, 0, 26, 26}, kMinimise,
+                               [this] { GraphicButton1Click(); });
+    Panel8 = NewPanel(this, "Panel8", 980, 675, 91, 28);
+    GraphicButton6 = NewButton(Panel8, "GraphicButton6", {8, -2, 115, 28}, kClearCache,
+                               [this] { GraphicButton6Click(); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(60000);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    Timer1->start();
+}
+
+void TForm1::WireServer()
+{
+    IdTCPServer0.OnExecute = [this](tcp::TIdContext& c) { IdTCPServer0Execute(c); };
+    IdTCPServer0.OnConnect = [this](tcp::TIdContext& c) { IdTCPServer0Connect(c); };
+    IdTCPServer0.OnDisconnect = [this](tcp::TIdContext& c) { IdTCPServer0Disconnect(c); };
+    IdTCPServer0.OnException = [this](tcp::TIdContext& c, const std::exception& e) {
+        IdTCPServer0Exception(c, e);
+    };
+    IdTCPServer0.OnListenException = [this](const std::exception& e) {
+        IdTCPServer0ListenException(e);
+    };
+}
+
+void TForm1::UpdateShape()
+{
+    // Child windows stand whole, as on a colour-keyed window, even where the artwork beneath
+    // them is see-through.
+    QRegion shape = launch::OpaqueRegion(m_frame, rect());
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden() && !child->testAttribute(Qt::WA_TransparentForMouseEvents))
+            shape += child->geometry();
+    }
+    setMask(shape);
+}
+
+void TForm1::FormCreate()
+{
+    QtMessageAdapter::ForApplication().InstallMessageFilter(
+        [this](const message_filter::Message& message) { return AEMessage(message); },
+        [this](QObject* target) { return WebBrowser1->IsInside(target); });
+    WebBrowser1->Navigate(kBlankPage);
+    Edit1->hide();
+    Button1->hide();
+    UpdateShape();
+    LoadPortal();
+    InstallDesktopShortcut();
+    StartLocalServer();
+}
 
 void TForm1::ShowPortalWindow()
 {
     show();
 }
 
-void TForm1::LoadPortal() {}
+void TForm1::LoadPortal()
+{
+    if (JumpId == 0) {
+        WebBrowser1->Navigate(kBlankPage);
+        Edit1->show();
+        Button1->show();
+        UpdateShape();
+        return;
+    }
+    launch::SeedVer();
+    const int ver = launch::DrawVer();
+    WebBrowser1->Navigate(QString::fromStdU16String(launch::BuildRedirectAddress(JumpId, 0, ver)));
+}
+
+bool TForm1::AEMessage(const message_filter::Message& message) const
+{
+    return message_filter::LauncherAEMessage(message);
+}
+
+void TForm1::InstallDesktopShortcut()
+{
+    ShortcutName = shortcut::InstallDesktopShortcut(shortcut::ShortcutPaths::Of(m_services),
+                                                    m_services);
+}
+
+void TForm1::StartLocalServer()
+{
+    // A server that could not come up on any port is not reported as started.
+    if (localserver::StartServer(IdTCPServer0, LauncherPort,
+                                 [this](std::u16string_view line) { m_services.DebugOutput(line); }))
+        Edit1->setText(QStringLiteral("TCPServer Start："));
+}
+
+void TForm1::StopLocalServer()
+{
+    localserver::StopServer(IdTCPServer0, localserver::ServerRole::Launcher);
+}
+
+void TForm1::RunPageScript(const QString& script)
+{
+    WebBrowser1->ExecScript(script);
+}
+
+void TForm1::DecorateBlankPage()
+{
+    for (const QString& script : kDecorationScripts)
+        RunPageScript(script);
+    FirstBlankLoad = false;
+}
+
+void TForm1::LaunchGame(const std::string& gameAddress)
+{
+    StopLocalServer();
+    WebBrowser1->Navigate(kBlankPage);
+    WebBrowser1->Stop();
+    hide();
+    Form2->show();
+}
+
+void TForm1::OpenRedirectPage(int type)
+{
+    const int ver = launch::DrawVer();
+    m_services.OpenAddress(launch::BuildRedirectAddress(JumpId, type, ver));
+}
+
+void TForm1::WebBrowser1NavigateComplete2(const QString& address)
+{
+    const auto verdict = launch::ClassifyNavigatedAddress(
+        codepage::ToLegacy(address.toStdU16String()), FirstBlankLoad);
+    switch (verdict.kind) {
+    case launch::VerdictKind::DecorateBlankPage:
+        DecorateBlankPage();
+        break;
+    case launch::VerdictKind::LaunchGame:
+        LaunchGame(verdict.gameAddress);
+        break;
+    case launch::VerdictKind::NoAction:
+        break;
+    }
+}
+
+void TForm1::GraphicButton0Click()
+{
+    OpenRedirectPage(1);
+}
+
+void TForm1::GraphicButton1Click()
+{
+    setWindowState(windowState() | Qt::WindowMinimized);
+}
+
+void TForm1::GraphicButton2Click()
+{
+    OpenRedirectPage(2);
+}
+
+void TForm1::GraphicButton3Click()
+{
+    OpenRedirectPage(3);
+}
+
+void TForm1::GraphicButton4Click()
+{
+    OpenRedirectPage(4);
+}
+
+void TForm1::GraphicButton5Click()
+{
+    if (Timer1->isActive())
+        Timer1->stop();
+    StopLocalServer();
+    close();
+}
+
+void TForm1::GraphicButton6Click()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("确认"),
+                    QStringLiteral("确定要清除浏览器缓存？"), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    setCursor(Qt::WaitCursor);
+    browser::ClearHttpCache();
+    unsetCursor();
+}
+
+void TForm1::Button1Click()
+{
+    WebBrowser1->Navigate(Edit1->text());
+}
+
+void TForm1::Timer1Timer()
+{
+    StopLocalServer();
+    Timer1->stop();
+}
+
+void TForm1::IdTCPServer0Execute(tcp::TIdContext& context)
+{
+    localserver::RunTurn(localserver::ServerRole::Launcher, IdTCPServer0, context, *this);
+}
+
+void TForm1::IdTCPServer0Connect(tcp::TIdContext&)
+{
+    if (auto line = localserver::ConnectLine(localserver::ServerRole::Launcher))
+        m_services.DebugOutput(*line);
+}
+
+void TForm1::IdTCPServer0Disconnect(tcp::TIdContext&)
+{
+    m_services.DebugOutput(localserver::DisconnectLine(localserver::ServerRole::Launcher));
+}
+
+void TForm1::IdTCPServer0Exception(tcp::TIdContext&, const std::exception& error)
+{
+    m_services.DebugOutput(localserver::ExceptionLine(error));
+}
+
+void TForm1::IdTCPServer0ListenException(const std::exception& error)
+{
+    m_services.DebugOutput(localserver::ListenExceptionLine(error));
+}
+
+void TForm1::PostNavigate(std::u16string address)
+{
+    // Posted, never waited for: a stop on the UI thread waits for this connection's thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, address = QString::fromStdU16String(address)] { WebBrowser1->Navigate(address); },
+        Qt::QueuedConnection);
+}
+
+void TForm1::PostBalloonStep(localserver::BalloonStep)
+{
+    // The launcher's server knows no balloon commands; only the game window's sends steps.
+}
+
+TForm1::PressAction TForm1::PressActionFor(game::HitTestAnswer answer)
+{
+    using game::HitTestAnswer;
+    switch (answer) {
+    case HitTestAnswer::HTCAPTION:
+        return {true, {}};
+    case HitTestAnswer::HTRIGHT:
+        return {false, Qt::RightEdge};
+    case HitTestAnswer::HTBOTTOM:
+        return {false, Qt::BottomEdge};
+    case HitTestAnswer::HTBOTTOMRIGHT:
+        return {false, Qt::RightEdge | Qt::BottomEdge};
+    default:
+        return {};
+    }
+}
+
+void TForm1::mousePressEvent(QMouseEvent* event)
+{
+    // A press that a child window let through is that child's; only uncovered parts move or
+    // size the window.
+    const QPoint local = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || childAt(local) || !windowHandle())
+        return QWidget::mousePressEvent(event);
+    const QPoint global = event->globalPosition().toPoint();
+    const QRect bounds = frameGeometry();
+    const PressAction action = PressActionFor(launch::LauncherHitTest(
+        global.x(), global.y(), {bounds.x(), bounds.y(), bounds.width(), bounds.height()}));
+    if (action.move)
+        windowHandle()->startSystemMove();
+    else if (action.edges)
+        windowHandle()->startSystemResize(action.edges);
+}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

@@ -1,17 +1,34 @@
 #pragma once
 
+#include "game_window/GameGeometry.h"
+#include "game_window/MessageFilter.h"
 #include "game_window/PortalWindow.h"
+#include "localserver/ServerLifecycle.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/tcp/TIdTCPServer.h"
 
+#include <QImage>
 #include <QWidget>
+#include <string>
 
-// The launcher: the first window and the application's main window.
-class TForm1 : public QWidget, public PortalWindow
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class TGraphicButton;
+class TWebBrowser;
+
+// The launcher: the first window and the application's main window. A frameless window cut out
+// of its artwork, with the portal page in its browser, the link, minimise, close and clear-cache
+// buttons around it, and a loopback server that runs for the first minute. When the portal asks
+// for the game, the launcher stops its server, hides and hands the game address to Form2.
+class TForm1 : public QWidget, public PortalWindow, private localserver::WindowActions
 {
     Q_OBJECT
 
 public:
     explicit TForm1(desktop::DesktopServices& services);
+    ~TForm1() override;
 
     // Runs once, right after construction, during start-up.
     void FormCreate();
@@ -19,9 +36,87 @@ public:
     void ShowPortalWindow() override;
     void LoadPortal() override;
 
+    // What a left press on a part of the window that no control covers starts, by the answer
+    // of the window's hit test: a move, a resize at the given edges, or nothing.
+    struct PressAction
+    {
+        bool move = false;
+        Qt::Edges edges;
+
+        bool operator==(const PressAction&) const = default;
+    };
+    static PressAction PressActionFor(game::HitTestAnswer answer);
+
+    // The controls, in creation order: the pictures and the label are drawn on the window, the
+    // others are child windows above them.
+    QLabel* Image1;
+    QLabel* Label1;
+    QLabel* Image2;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+    QWidget* Panel1;
+    TGraphicButton* GraphicButton0;
+    QWidget* Panel2;
+    TGraphicButton* GraphicButton2;
+    QWidget* Panel3;
+    TGraphicButton* GraphicButton3;
+    QWidget* Panel4;
+    TGraphicButton* GraphicButton4;
+    QWidget* Panel5;
+    TGraphicButton* GraphicButton5;
+    QWidget* Panel6;
+    TWebBrowser* WebBrowser1;
+    QWidget* Panel7;
+    TGraphicButton* GraphicButton1;
+    QWidget* Panel8;
+    TGraphicButton* GraphicButton6;
+    // Listens on 127.0.0.1 at LauncherPort from creation until the first of: Timer1, the close
+    // button, the hand-over to the game window.
+    tcp::TIdTCPServer IdTCPServer0;
+    QTimer* Timer1;
+
+    // The desktop shortcut's base name, in the legacy code page.
+    std::string ShortcutName;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void CreateControls();
+    void WireServer();
+    // The window's shape: the artwork's opaque pixels and the visible child windows.
+    void UpdateShape();
+
+    bool AEMessage(const message_filter::Message& message) const;
+    void InstallDesktopShortcut();
+    void StartLocalServer();
+    void StopLocalServer();
+    void RunPageScript(const QString& script);
+    void DecorateBlankPage();
+    void LaunchGame(const std::string& gameAddress);
+    void OpenRedirectPage(int type);
+
+    void WebBrowser1NavigateComplete2(const QString& address);
+    void GraphicButton0Click();
+    void GraphicButton1Click();
+    void GraphicButton2Click();
+    void GraphicButton3Click();
+    void GraphicButton4Click();
+    void GraphicButton5Click();
+    void GraphicButton6Click();
+    void Button1Click();
+    void Timer1Timer();
+
+    // Run on the server's threads.
+    void IdTCPServer0Execute(tcp::TIdContext& context);
+    void IdTCPServer0Connect(tcp::TIdContext& context);
+    void IdTCPServer0Disconnect(tcp::TIdContext& context);
+    void IdTCPServer0Exception(tcp::TIdContext& context, const std::exception& error);
+    void IdTCPServer0ListenException(const std::exception& error);
+    void PostNavigate(std::u16string address) override;
+    void PostBalloonStep(localserver::BalloonStep step) override;
+
     desktop::DesktopServices& m_services;
+    QImage m_frame;
 };

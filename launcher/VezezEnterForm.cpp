@@ -154,7 +154,6 @@ void TForm1::CreateControls()
     WebBrowser1 = new TWebBrowser(Panel6);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(-2, -2, 709, 388);
-    WebBrowser1->setFocusPolicy(Qt::ClickFocus);
     connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
             &TForm1::WebBrowser1NavigateComplete2);
 
@@ -237,15 +236,16 @@ bool TForm1::AEMessage(const message_filter::Message& message) const
 
 void TForm1::InstallDesktopShortcut()
 {
-    ShortcutName = shortcut::InstallDesktopShortcut(shortcut::ShortcutPaths::Of(m_services),
-                                                    m_services);
+    ShortcutName =
+        shortcut::InstallDesktopShortcut(shortcut::ShortcutPaths::Of(m_services), m_services);
 }
 
 void TForm1::StartLocalServer()
 {
     // A server that could not come up on any port is not reported as started.
-    if (localserver::StartServer(IdTCPServer0, LauncherPort,
-                                 [this](std::u16string_view line) { m_services.DebugOutput(line); }))
+    if (localserver::StartServer(IdTCPServer0, LauncherPort, [this](std::u16string_view line) {
+            m_services.DebugOutput(line);
+        }))
         Edit1->setText(QStringLiteral("TCPServer Start："));
 }
 
@@ -425,6 +425,24 @@ void TForm1::mousePressEvent(QMouseEvent* event)
         windowHandle()->startSystemMove();
     else if (action.edges)
         windowHandle()->startSystemResize(action.edges);
+}
+
+bool TForm1::focusNextPrevChild(bool next)
+{
+    // The browser is no tab stop: Tab and Backtab pass over it and over the page widgets the
+    // engine puts inside it, which it makes anew as pages come and go.
+    QWidget* const start = focusWidget() ? focusWidget() : this;
+    QWidget* candidate = start;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        const bool tabStop = (candidate->focusPolicy() & Qt::TabFocus) && candidate->isVisible() &&
+                             candidate->isEnabled() && candidate->window() == this;
+        if (tabStop && candidate != WebBrowser1 && !WebBrowser1->isAncestorOf(candidate)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (candidate != start);
+    return false;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -1,0 +1,168 @@
+#include "LauncherTestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QImage>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTimer>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace launcher_test {
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+bool Xdo(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+bool ClickAt(QPoint global, int button)
+{
+    return Xdo({QStringLiteral("mousemove"), QString::number(global.x()),
+                QString::number(global.y()), QStringLiteral("click"), QString::number(button)});
+}
+
+QPoint XPosition(unsigned long window)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    info.waitForFinished();
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    const auto x =
+        QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(text);
+    const auto y =
+        QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(text);
+    return {x.captured(1).toInt(), y.captured(1).toInt()};
+}
+
+QColor ScreenPixel(QPoint global)
+{
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, global.x(), global.y(), 1, 1)
+        .toImage()
+        .pixelColor(0, 0);
+}
+
+namespace {
+
+int Connect(std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+bool Listening(std::uint16_t port)
+{
+    const int fd = Connect(port);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+std::uint16_t FreePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+std::string Utf16(std::u16string_view text)
+{
+    std::string bytes;
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+Client::Client(std::uint16_t port) : m_fd(Connect(port)) {}
+
+Client::~Client()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool Client::Send(std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const auto sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+}
+
+DemoSite::DemoSite(std::uint16_t port, const QString& logFile) : m_log(logFile)
+{
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setReadChannel(QProcess::StandardError);
+    m_process.start(
+        QStringLiteral(KORVALIN_SOURCE_DIR "/demo/serve.py"),
+        {QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"), logFile});
+    if (!m_process.waitForStarted())
+        return;
+    // It names the port it serves on in one line on standard error.
+    const QRegularExpression served(QStringLiteral("http://127\\.0\\.0\\.1:(\\d+)/"));
+    QByteArray said;
+    while (m_process.waitForReadyRead(10000)) {
+        said += m_process.readAllStandardError();
+        const auto match = served.match(QString::fromUtf8(said));
+        if (match.hasMatch()) {
+            m_port = static_cast<std::uint16_t>(match.captured(1).toUInt());
+            return;
+        }
+    }
+}
+
+DemoSite::~DemoSite()
+{
+    m_process.terminate();
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QStringList DemoSite::Requests() const
+{
+    QFile log(m_log);
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace launcher_test

@@ -1,0 +1,112 @@
+#include "launcher/SeeThroughShape.h"
+
+#include "assets/AssetNames.h"
+#include "launcher/VezezEnterForm.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class QtApplication : public testing::Environment
+{
+public:
+    void SetUp() override { m_app = std::make_unique<QGuiApplication>(m_argc, m_argv); }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[20] = "see_through_test";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QGuiApplication> m_app;
+};
+const auto* const kQtApplication = testing::AddGlobalTestEnvironment(new QtApplication);
+
+// The region drawn as an image: white inside, transparent outside.
+QImage Drawn(const QRegion& region, QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setClipRegion(region);
+    painter.fillRect(image.rect(), Qt::white);
+    return image;
+}
+
+TEST(OpaqueRegion, HoldsEveryPixelWithAnyOpacityAndNoFullyTransparentOne)
+{
+    struct Pixel
+    {
+        const char* name;
+        QPoint at;
+        int alpha;
+    };
+    const Pixel pixels[] = {
+        {"Transparent", {0, 0}, 0},    {"FaintestEdge", {1, 0}, 1}, {"BelowHalf", {2, 0}, 127},
+        {"Half", {3, 0}, 128},         {"Opaque", {0, 1}, 255},     {"TransparentAfter", {1, 1}, 0},
+        {"OpaqueCorner", {3, 1}, 255},
+    };
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    for (const auto& p : pixels)
+        picture.setPixel(p.at, qRgba(200, 30, 40, p.alpha));
+    const QRegion region = launch::OpaqueRegion(picture, picture.rect());
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(region.contains(p.at), p.alpha != 0);
+    }
+}
+
+TEST(OpaqueRegion, IsCutToTheAreaAndCountedFromItsCorner)
+{
+    QImage picture(6, 6, QImage::Format_ARGB32);
+    picture.fill(qRgba(0, 0, 0, 255));
+    const QRegion region = launch::OpaqueRegion(picture, QRect(2, 3, 4, 2));
+    EXPECT_EQ(region, QRegion(0, 0, 4, 2));
+}
+
+TEST(OpaqueRegion, OfTheLauncherFrameIsItsVisiblePixelsInTheWindow)
+{
+    const QImage frame = QImage(QString::fromLatin1(assets::launcher::kFrame))
+                             .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(frame.size(), QSize(1280, 800));
+    const QRect window(0, 0, 1280, 768);
+    const QImage drawn = Drawn(launch::OpaqueRegion(frame, window), window.size());
+    int inside = 0, wrong = 0;
+    for (int y = 0; y < window.height(); ++y) {
+        for (int x = 0; x < window.width(); ++x) {
+            const bool visible = qAlpha(frame.pixel(x, y)) != 0;
+            inside += visible;
+            wrong += visible != (qAlpha(drawn.pixel(x, y)) != 0);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(inside, 0);
+    EXPECT_LT(inside, window.width() * window.height()) << "the frame has see-through parts";
+}
+
+struct PressCase
+{
+    const char* name;
+    game::HitTestAnswer answer;
+    TForm1::PressAction action;
+};
+
+TEST(PressAction, MovesOnTheCaptionAndSizesAtTheRightAndBottomStrips)
+{
+    using game::HitTestAnswer;
+    const PressCase cases[] = {
+        {"Caption", HitTestAnswer::HTCAPTION, {true, {}}},
+        {"Right", HitTestAnswer::HTRIGHT, {false, Qt::RightEdge}},
+        {"Bottom", HitTestAnswer::HTBOTTOM, {false, Qt::BottomEdge}},
+        {"BottomRight", HitTestAnswer::HTBOTTOMRIGHT, {false, Qt::RightEdge | Qt::BottomEdge}},
+        {"Outside", HitTestAnswer::Default, {false, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TForm1::PressActionFor(c.answer), c.action);
+    }
+}
+
+} // namespace

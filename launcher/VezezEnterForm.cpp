@@ -273,6 +273,8 @@ void TForm1::LaunchGame(const std::string& gameAddress)
     WebBrowser1->Stop();
     hide();
     Form2->show();
+    Form2->StartGame(FromLegacy(gameAddress));
+    Form2->ShortcutName = FromLegacy(ShortcutName);
 }
 
 void TForm1::OpenRedirectPage(int type)

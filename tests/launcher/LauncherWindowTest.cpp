@@ -674,6 +674,78 @@ TEST_F(LauncherWindow, ARightClickInThePageOpensNoMenuWhileTheDebugBoxStillHasOn
     EXPECT_TRUE(WaitUntil([&] { return !menuShown(); }));
 }
 
+// The ways a game starts, each ending with the game window showing the game address.
+struct LaunchCase
+{
+    const char* name;
+    bool manual;          // manual mode: the address is typed into the debug box and sent with GO
+    const char* action;   // otherwise: a script run in the portal
+    const char* expected; // the game address, after the resource host
+};
+
+const LaunchCase kLaunchCases[] = {
+    {"PortalPage", false, "document.getElementById('enter-2').click();",
+     "/game/index.html?server=2"},
+    {"PortalFrame", false,
+     "document.getElementById('quick-start').contentDocument.getElementById('quick-go').click();",
+     "/game/index.html?server=2&entry=quick"},
+    {"GamePageMarker", false, "document.getElementById('direct-link').click();",
+     "/playgame_1.html"},
+    {"ManualGo", true, nullptr, "/game/index.html?server=1"},
+};
+
+void PrintTo(const LaunchCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class GameStart : public LauncherWindow, public ::testing::WithParamInterface<LaunchCase>
+{
+};
+
+TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
+{
+    const LaunchCase& c = GetParam();
+    const auto site = DemoSiteOnTheResourceHost();
+    ASSERT_TRUE(site) << "the demo site could not take port 18631";
+    GamePort = FreePort();
+    TForm1& form = c.manual ? OpenManual() : Open();
+    Form2 = new TForm2(*m_fake);
+    Form2->SetPortalWindow(Form1);
+    const QString game = kResourceHost + QString::fromLatin1(c.expected);
+    QStringList gameCompleted;
+    QObject::connect(Form2->WebBrowser1, &TWebBrowser::DocumentComplete,
+                     [&](const QString& address) { gameCompleted << address; });
+    ASSERT_TRUE(Listening(LauncherPort));
+
+    if (c.manual) {
+        ASSERT_TRUE(WaitUntil([&] { return m_navigated.count(kBlank) == 2; }));
+        form.Edit1->setText(QStringLiteral("client://loadgame|") + game);
+        ASSERT_TRUE(ClickAt(OnScreen(form.Button1)));
+    } else {
+        const QString portal = kResourceHost + QStringLiteral("/portal/index.html");
+        ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(portal); }));
+        form.WebBrowser1->ExecScript(QString::fromLatin1(c.action));
+    }
+
+    ASSERT_TRUE(WaitUntil([&] { return Form2->isVisible(); }));
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.IdTCPServer0.Active());
+    EXPECT_FALSE(Listening(LauncherPort));
+    EXPECT_TRUE(WaitUntil([&] { return form.WebBrowser1->LocationURL() == kBlank; }))
+        << form.WebBrowser1->LocationURL().toStdString();
+    EXPECT_EQ(Form2->ShortcutName, "korvalin");
+    EXPECT_TRUE(WaitUntil([&] { return gameCompleted.contains(game); }))
+        << gameCompleted.join(", ").toStdString();
+    EXPECT_EQ(Form2->WebBrowser1->LocationURL(), game);
+    EXPECT_TRUE(Form2->GameLoaded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GameStart, ::testing::ValuesIn(kLaunchCases),
+                         [](const ::testing::TestParamInfo<LaunchCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The program itself, as a user starts it, with a home of its own.
 TEST(Program, TheCloseButtonEndsTheProcessWithExitCodeZero)
 {

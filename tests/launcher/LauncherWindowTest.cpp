@@ -746,6 +746,31 @@ INSTANTIATE_TEST_SUITE_P(Ways, GameStart, ::testing::ValuesIn(kLaunchCases),
                              return std::string(info.param.name);
                          });
 
+TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsServer)
+{
+    const auto site = DemoSiteOnTheResourceHost();
+    ASSERT_TRUE(site) << "the demo site could not take port 18631";
+    GamePort = FreePort();
+    TForm1& form = Open();
+    Form2 = new TForm2(*m_fake);
+    Form2->SetPortalWindow(Form1);
+    const QString portal = kResourceHost + QStringLiteral("/portal/index.html");
+    ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(portal); }));
+    form.WebBrowser1->ExecScript(QStringLiteral("document.getElementById('enter-1').click();"));
+    ASSERT_TRUE(
+        WaitUntil([&] { return Form2->isVisible() && Form2->windowHandle()->isExposed(); }));
+
+    // The game window's change-server button.
+    ASSERT_TRUE(ClickAt(OnScreen(Form2->GraphicButton6)));
+    ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && m_completed.count(portal) == 2; }));
+    EXPECT_FALSE(Form2->isVisible());
+    const QRegularExpression redirect(QStringLiteral(
+        "^GET /publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
+    EXPECT_EQ(site->Requests().filter(redirect).size(), 2) << "a new redirect address";
+    EXPECT_FALSE(form.IdTCPServer0.Active()) << "the launcher's server is not started again";
+    EXPECT_FALSE(Listening(LauncherPort));
+}
+
 // The program itself, as a user starts it, with a home of its own.
 TEST(Program, TheCloseButtonEndsTheProcessWithExitCodeZero)
 {

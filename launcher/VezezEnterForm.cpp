@@ -417,7 +417,7 @@ void TForm1::mousePressEvent(QMouseEvent* event)
     // A press that a child window let through is that child's; only uncovered parts move or
     // size the window.
     const QPoint local = event->position().toPoint();
-    if (event->button() != Qt::LeftButton || childAt(local) || !windowHandle())
+    if (event->button() != Qt::LeftButton || childAt(local))
         return QWidget::mousePressEvent(event);
     const QPoint global = event->globalPosition().toPoint();
     const QRect bounds = frameGeometry();

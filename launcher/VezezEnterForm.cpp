@@ -78,7 +78,7 @@ QLabel* NewPicture(QWidget* parent, const char* name, QPoint at, const QPixmap& 
 } // namespace
 
 TForm1::TForm1(desktop::DesktopServices& services)
-    : m_services(services), m_frame(QString::fromLatin1(assets::launcher::kFrame))
+    : m_services(services)
 {
     JumpId = 7;
     FirstBlankLoad = true;
@@ -106,7 +106,9 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
-    Image1 = NewPicture(this, "Image1", {0, 0}, QPixmap::fromImage(m_frame));
+    const QImage frame(QString::fromLatin1(assets::launcher::kFrame));
+    Image1 = NewPicture(this, "Image1", {0, 0}, QPixmap::fromImage(frame));
+    m_frameShape = launch::OpaqueRegion(frame, rect());
 
     Label1 = new QLabel(QStringLiteral("v17.05.22.01"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -188,7 +190,7 @@ void TForm1::UpdateShape()
 {
     // Child windows stand whole, as on a colour-keyed window, even where the artwork beneath
     // them is see-through.
-    QRegion shape = launch::OpaqueRegion(m_frame, rect());
+    QRegion shape = m_frameShape;
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isHidden() && !child->testAttribute(Qt::WA_TransparentForMouseEvents))
             shape += child->geometry();

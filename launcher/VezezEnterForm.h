@@ -7,7 +7,7 @@
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
 
-#include <QImage>
+#include <QRegion>
 #include <QWidget>
 #include <string>
 
@@ -119,5 +119,6 @@ private:
     void PostBalloonStep(localserver::BalloonStep step) override;
 
     desktop::DesktopServices& m_services;
-    QImage m_frame;
+    // The opaque part of the frame picture within the window.
+    QRegion m_frameShape;
 };

@@ -77,8 +77,7 @@ QLabel* NewPicture(QWidget* parent, const char* name, QPoint at, const QPixmap& 
 
 } // namespace
 
-TForm1::TForm1(desktop::DesktopServices& services)
-    : m_services(services)
+TForm1::TForm1(desktop::DesktopServices& services) : m_services(services)
 {
     JumpId = 7;
     FirstBlankLoad = true;

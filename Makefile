@@ -20,11 +20,10 @@ build: configure
 test: build
 	cd $(BUILD) && ../scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
 
-# Every benchmark program, one after the other; each prints its figures.
+# Every benchmark program, one after the other, inside a private X session; each prints its
+# figures.
 bench: build
-	@for b in $(BUILD)/benchmarks/*; do \
-		if [ -f "$$b" ] && [ -x "$$b" ]; then echo "== $$(basename $$b)"; "$$b" || exit 1; fi; \
-	done
+	@bench/run.sh $(BUILD)/benchmarks
 
 run: build
 	@scripts/run-demo.sh $(BUILD)/bin/korvalin $(DEMO_PORT)

@@ -3,22 +3,17 @@
 //    same process (the floor): median, 99th percentile and their ratios;
 //  - the processor time that idle connections cost.
 
+#include "bench/support/FloorServers.h"
+#include "bench/support/Sockets.h"
+#include "bench/support/Stats.h"
 #include "platform/tcp/TIdTCPServer.h"
 
-#include <algorithm>
-#include <arpa/inet.h>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
-#include <netinet/in.h>
-#include <string>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -26,6 +21,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using bench::Connect;
+using bench::Percentile;
 
 constexpr std::size_t MessageSize = 32;
 constexpr int WarmUpTrips = 2000;
@@ -33,92 +30,6 @@ constexpr int Rounds = 10;
 constexpr int TripsPerRound = 5000;
 constexpr int IdleConnections = 100;
 constexpr auto IdleTime = std::chrono::seconds(2);
-
-[[noreturn]] void Fail(const char* what)
-{
-    std::fprintf(stderr, "tcp_server_bench: %s: %s\n", what, std::strerror(errno));
-    std::exit(1);
-}
-
-sockaddr_in Loopback(std::uint16_t port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
-int Connect(std::uint16_t port)
-{
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    auto address = Loopback(port);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-        Fail("connect");
-    return fd;
-}
-
-void SendAll(int fd, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        auto n = ::send(fd, bytes, count, MSG_NOSIGNAL);
-        if (n <= 0)
-            Fail("send");
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-}
-
-void ReceiveAll(int fd, char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        auto n = ::recv(fd, bytes, count, 0);
-        if (n <= 0)
-            Fail("recv");
-        bytes += n;
-        count -= static_cast<std::size_t>(n);
-    }
-}
-
-// The floor: one thread that accepts one connection and echoes it with blocking calls.
-class BlockingEchoServer
-{
-public:
-    BlockingEchoServer()
-    {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        auto address = Loopback(0);
-        socklen_t length = sizeof address;
-        if (m_listener < 0 ||
-            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 1) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            Fail("floor server");
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Run(); });
-    }
-    ~BlockingEchoServer()
-    {
-        m_thread.join();
-        ::close(m_listener);
-    }
-    std::uint16_t Port() const { return m_port; }
-
-private:
-    void Run()
-    {
-        int fd = ::accept(m_listener, nullptr, nullptr);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-            SendAll(fd, buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-    }
-
-    int m_listener = -1;
-    std::uint16_t m_port = 0;
-    std::thread m_thread;
-};
 
 // The component, with the turn the loopback command handlers take: everything buffered is one
 // message, answered and flushed.
@@ -147,24 +58,17 @@ void RoundTrips(int fd, int count, std::vector<double>* micros)
     std::memset(request, 'r', sizeof request);
     for (int i = 0; i < count; ++i) {
         auto start = Clock::now();
-        SendAll(fd, request, sizeof request);
-        ReceiveAll(fd, reply, sizeof reply);
+        bench::SendAll(fd, request, sizeof request);
+        bench::ReceiveAll(fd, reply, sizeof reply);
         auto took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
         if (micros != nullptr)
             micros->push_back(took);
     }
 }
 
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
-}
-
 void MeasureRoundTrips()
 {
-    BlockingEchoServer floor;
+    bench::BlockingEchoServer floor;
     tcp::TIdTCPServer server;
     server.OnExecute = EchoTurn;
     int floorClient = Connect(floor.Port());

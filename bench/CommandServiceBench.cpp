@@ -1,0 +1,183 @@
+// The command service of the running program, on the launcher's port, within the minute it
+// listens after start-up:
+//  - the "check" round trip, median and 99th percentile, against a minimal blocking echo
+//    server in this process (the floor);
+//  - socket-policy requests answered per second by several clients, each connecting, asking,
+//    reading the reply to the close and starting again, against a blocking server that answers
+//    on its accepting thread;
+//  - the processor time of the program's process over a few seconds with no client, and with
+//    idle clients connected.
+// The demo site is not served, so the engine has no page to load and stays quiet.
+
+#include "bench/support/CommandClient.h"
+#include "bench/support/FloorServers.h"
+#include "bench/support/ProgramRun.h"
+#include "bench/support/Settle.h"
+#include "bench/support/Shown.h"
+#include "bench/support/Sockets.h"
+#include "bench/support/Stats.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int WarmUpTrips = 500;
+constexpr int Rounds = 10;
+constexpr int TripsPerRound = 500;
+constexpr int PolicyClients = 4;
+constexpr auto PolicyTime = std::chrono::seconds(2);
+constexpr int IdleClients = 50;
+constexpr auto IdleTime = std::chrono::seconds(3);
+
+// Round trips of the request on a connection whose every reply has the given size.
+void RoundTrips(int fd, const std::string& request, std::size_t replySize, int count,
+                std::vector<double>* micros)
+{
+    std::string reply(replySize, '\0');
+    for (int i = 0; i < count; ++i) {
+        auto start = Clock::now();
+        bench::SendAll(fd, request.data(), request.size());
+        bench::ReceiveAll(fd, reply.data(), reply.size());
+        if (micros != nullptr)
+            micros->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+}
+
+void MeasureCheck(std::uint16_t port)
+{
+    bench::BlockingEchoServer floor;
+    const auto request = bench::CheckRequest();
+    int floorClient = bench::Connect(floor.Port());
+    int programClient = bench::Connect(port);
+    const auto reply = bench::CountReply(1);
+    if (bench::Check(programClient) != 1) {
+        std::fprintf(stderr, "command_service_bench: \"check\" did not answer %s\n", reply.c_str());
+        std::exit(1);
+    }
+    RoundTrips(floorClient, request, request.size(), WarmUpTrips, nullptr);
+    RoundTrips(programClient, request, reply.size(), WarmUpTrips, nullptr);
+    std::vector<double> floorTrips, programTrips;
+    // Interleaved rounds, so that a change in the machine's load touches both alike.
+    for (int round = 0; round < Rounds; ++round) {
+        RoundTrips(floorClient, request, request.size(), TripsPerRound, &floorTrips);
+        RoundTrips(programClient, request, reply.size(), TripsPerRound, &programTrips);
+    }
+    ::close(floorClient);
+    ::close(programClient);
+
+    auto floorMedian = bench::Median(floorTrips), floorP99 = bench::Percentile(floorTrips, 0.99);
+    auto median = bench::Median(programTrips), p99 = bench::Percentile(programTrips, 0.99);
+    std::printf("\"check\" round trip, %zu trips each:\n", programTrips.size());
+    std::printf("  blocking echo (floor)    median %7.2f us   p99 %7.2f us\n", floorMedian,
+                floorP99);
+    std::printf("  korvalin launcher        median %7.2f us   p99 %7.2f us\n", median, p99);
+    std::printf("  ratio                    median %7.3fx          p99 %7.3fx\n",
+                median / floorMedian, p99 / floorP99);
+}
+
+// Policy requests answered per second by the server on port, several clients at once.
+double PolicyRate(std::uint16_t port)
+{
+    const auto request = bench::PolicyRequest();
+    std::atomic<long> answered{0};
+    std::atomic<bool> wrong{false};
+    const auto end = Clock::now() + PolicyTime;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < PolicyClients; ++i)
+        clients.emplace_back([&] {
+            while (Clock::now() < end) {
+                int fd = bench::Connect(port);
+                bench::SendAll(fd, request.data(), request.size());
+                if (bench::ReceiveUntilClosed(fd) != bench::PolicyReply)
+                    wrong = true;
+                ::close(fd);
+                ++answered;
+            }
+        });
+    for (auto& client : clients)
+        client.join();
+    if (wrong) {
+        std::fprintf(stderr, "command_service_bench: a policy reply was not the 112 bytes\n");
+        std::exit(1);
+    }
+    return static_cast<double>(answered) / std::chrono::duration<double>(PolicyTime).count();
+}
+
+void MeasurePolicy(std::uint16_t port)
+{
+    double floorRate;
+    {
+        bench::BlockingPolicyServer floor;
+        floorRate = PolicyRate(floor.Port());
+    }
+    double rate = PolicyRate(port);
+    std::printf("policy requests, %d clients for %.0f s each, connect-ask-read-close:\n",
+                PolicyClients, std::chrono::duration<double>(PolicyTime).count());
+    std::printf("  blocking server (floor)  %9.0f answered/s\n", floorRate);
+    std::printf("  korvalin launcher        %9.0f answered/s   ratio %.3fx\n", rate,
+                rate / floorRate);
+}
+
+double CpuOver(const bench::ProgramRun& run)
+{
+    auto before = run.CpuSeconds();
+    std::this_thread::sleep_for(IdleTime);
+    return run.CpuSeconds() - before;
+}
+
+void MeasureIdle(const bench::ProgramRun& run, std::uint16_t port)
+{
+    const double seconds = std::chrono::duration<double>(IdleTime).count();
+    // Waits until the policy clients' connections have all left the list.
+    int probe = bench::Connect(port);
+    while (bench::Check(probe) != 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::close(probe);
+    bench::WaitUntilQuiet(run);
+    auto alone = CpuOver(run);
+
+    std::vector<int> clients;
+    for (int i = 0; i < IdleClients; ++i)
+        clients.push_back(bench::Connect(port));
+    // Every idle client is in the list once "check" on the last one counts them all.
+    while (bench::Check(clients.back()) != IdleClients)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto idle = CpuOver(run);
+    for (int fd : clients)
+        ::close(fd);
+    std::printf("processor time of the program's process over %.0f s:\n", seconds);
+    std::printf("  no client                %7.3f CPU-s (%.2f%% of one processor)\n", alone,
+                100 * alone / seconds);
+    std::printf("  %d idle clients          %7.3f CPU-s (%.2f%% of one processor)\n",
+                IdleClients, idle, 100 * idle / seconds);
+}
+
+} // namespace
+
+int main()
+{
+    bench::XDisplay display;
+    bench::ProgramRun run(KORVALIN_PROGRAM);
+    auto shown = bench::WaitUntilShown(run, display, bench::LauncherWithBlankPage());
+    if (!shown) {
+        std::fprintf(stderr, "command_service_bench: the launcher was not shown; its output:\n%s\n",
+                     run.Output().c_str());
+        return 1;
+    }
+    bench::WaitUntilQuiet(run);
+    std::printf("command service on 127.0.0.1:%u, from %.1f s after start-up:\n", shown->port,
+                run.Seconds());
+    MeasureCheck(shown->port);
+    MeasurePolicy(shown->port);
+    MeasureIdle(run, shown->port);
+    std::printf("  (all done %.1f s after start-up; the service stops at 60 s)\n", run.Seconds());
+}

@@ -1,0 +1,23 @@
+// The floor the program's start-up and memory are held against: the least a Qt WebEngine
+// program needs to show a page, a bare view showing about:blank, started the way the program
+// starts its engine (sandbox off only as root, shared OpenGL contexts).
+
+#include <QApplication>
+#include <QUrl>
+#include <QWebEngineView>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication application(argc, argv);
+    QWebEngineView view;
+    view.setWindowTitle(QStringLiteral("Minimal browser"));
+    // The size of the launcher's browser, so that both engines draw as many pixels.
+    view.resize(709, 388);
+    view.load(QUrl(QStringLiteral("about:blank")));
+    view.show();
+    return application.exec();
+}

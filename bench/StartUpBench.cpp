@@ -1,0 +1,106 @@
+// Start-up: from process start of the real program to its launcher shown with the decorated
+// blank page and its command service listening, against the floor program from process start
+// to its view shown with about:blank painted. Both are measured from outside in the same way
+// (spawn, then poll the X display and the process's sockets), each start cold in a fresh
+// private home, alternating. The demo site is not served: the portal's address finds nothing
+// listening, so the program's later portal load ends at once and costs both sides nothing.
+
+#include "bench/support/DemoSite.h"
+#include "bench/support/ProgramRun.h"
+#include "bench/support/Shown.h"
+#include "bench/support/Sockets.h"
+#include "bench/support/Stats.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int Runs = 15;
+
+struct Contender
+{
+    Contender(const char* l, const char* p, bench::Sight s) : label(l), path(p), sight(std::move(s)) {}
+
+    const char* label;
+    const char* path;
+    bench::Sight sight;
+    std::vector<double> millis;
+    int missed = 0;
+    std::string lastOutput;
+};
+
+// A start that never shows the sight within this time counts as missed: the program ended, or
+// (the launcher) its portal's error page came before the decorated blank page was ever drawn.
+constexpr auto StartTimeout = std::chrono::seconds(10);
+
+// One start; false when it was missed.
+bool StartOnce(bench::XDisplay& display, Contender& contender, bool counted = true)
+{
+    bench::ProgramRun run(contender.path);
+    auto shown = bench::WaitUntilShown(run, display, contender.sight, StartTimeout);
+    if (!shown) {
+        ++contender.missed;
+        contender.lastOutput = run.Output();
+        return false;
+    }
+    if (counted)
+        contender.millis.push_back(shown->seconds * 1000);
+    return true;
+}
+
+void Print(const Contender& contender)
+{
+    std::printf("  %-24s median %7.1f ms   min %7.1f   max %7.1f", contender.label,
+                bench::Median(contender.millis), bench::Percentile(contender.millis, 0),
+                bench::Percentile(contender.millis, 1));
+    if (contender.missed > 0)
+        std::printf("   (%d more starts missed: not shown so within %lld s)", contender.missed,
+                    static_cast<long long>(StartTimeout.count()));
+    std::printf("\n");
+}
+
+} // namespace
+
+int main()
+{
+    if (bench::Listening(bench::DemoPort)) {
+        errno = EADDRINUSE;
+        bench::Fail("127.0.0.1:18631 must be free while start-up is measured");
+    }
+    bench::XDisplay display;
+    Contender floor{"minimal browser (floor)", KORVALIN_MINIMAL_BROWSER,
+                    bench::FloorWithBlankPage()};
+    Contender program{"korvalin launcher", KORVALIN_PROGRAM, bench::LauncherWithBlankPage()};
+
+    // One start of each first, not counted, so that both find the libraries in the page cache.
+    StartOnce(display, floor, false);
+    StartOnce(display, program, false);
+    // Alternating, and which goes first alternates too, so that a change in the machine's load
+    // touches both alike. A missed start is tried again, up to as many misses as there are runs.
+    for (int round = 0; round < Runs; ++round) {
+        auto& first = round % 2 == 0 ? floor : program;
+        auto& second = round % 2 == 0 ? program : floor;
+        for (auto* contender : {&first, &second})
+            while (!StartOnce(display, *contender))
+                if (contender->missed > Runs) {
+                    std::fprintf(stderr,
+                                 "startup_bench: %s missed %d starts; the last one's output:\n%s\n",
+                                 contender->label, contender->missed,
+                                 contender->lastOutput.c_str());
+                    return 1;
+                }
+    }
+
+    std::printf("start-up, process start to shown, %d cold starts each (fresh private home), "
+                "demo site not served:\n",
+                Runs);
+    Print(floor);
+    Print(program);
+    std::printf("  ratio                    median %7.3fx (target 1.10x)\n",
+                bench::Median(program.millis) / bench::Median(floor.millis));
+}

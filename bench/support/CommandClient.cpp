@@ -1,0 +1,54 @@
+#include "CommandClient.h"
+
+#include "Sockets.h"
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace bench {
+
+std::string CheckRequest()
+{
+    return Utf16Le("check");
+}
+
+std::string CountReply(int count)
+{
+    return "count:" + std::to_string(count);
+}
+
+int Check(int fd)
+{
+    const auto request = CheckRequest();
+    SendAll(fd, request.data(), request.size());
+    char reply[64];
+    auto n = ::recv(fd, reply, sizeof reply, 0);
+    if (n <= 0)
+        Fail("recv");
+    const std::string text(reply, static_cast<std::size_t>(n));
+    if (text.rfind("count:", 0) != 0 || text.size() == 6)
+        return -1;
+    return std::stoi(text.substr(6));
+}
+
+std::string PolicyRequest()
+{
+    return std::string("<policy-file-request/>") + '\0';
+}
+
+bool JumpTo(std::uint16_t port, std::string_view gameAddress, int timeoutSeconds)
+{
+    int fd = Connect(port);
+    timeval timeout{timeoutSeconds, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const auto request =
+        Utf16Le("jumpto#client://loadgame|" + std::string(gameAddress));
+    SendAll(fd, request.data(), request.size());
+    char byte;
+    bool closed = ::recv(fd, &byte, 1, 0) == 0;
+    ::close(fd);
+    return closed;
+}
+
+} // namespace bench

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bench {
+
+// A client's side of the launcher's command service, on connections the caller opens.
+
+// "check" on the wire, and its reply when count connections are open.
+std::string CheckRequest();
+std::string CountReply(int count);
+
+// Sends "check" and reads the one reply: the connection count, or -1 for any other reply.
+int Check(int fd);
+
+// The socket-policy request as browser plug-ins send it: 8-bit text with a NUL after it.
+std::string PolicyRequest();
+
+// Asks the launcher on port to start the game at the address ("jumpto" with the launch
+// prefix), then waits until the launcher closes the connection, which it does when it hands
+// over to the game window and stops its service. Returns whether it closed within the timeout.
+bool JumpTo(std::uint16_t port, std::string_view gameAddress, int timeoutSeconds = 30);
+
+} // namespace bench

@@ -1,0 +1,73 @@
+#include "Shown.h"
+
+#include <thread>
+
+namespace bench {
+namespace {
+
+constexpr auto PollPause = std::chrono::milliseconds(2);
+
+// The launcher's layout: window size and the visible part of its browser.
+constexpr int LauncherWidth = 1280, LauncherHeight = 768;
+constexpr int BrowserLeft = 429, BrowserTop = 280, BrowserWidth = 705, BrowserHeight = 384;
+
+// Qt shows a window's title followed by " — " and the application's display name when the two
+// differ; either form counts.
+bool TitleMatches(const std::string& shown, const std::string& title)
+{
+    return shown == title || shown.rfind(title + " \u2014 ", 0) == 0;
+}
+
+} // namespace
+
+Sight LauncherWithBlankPage()
+{
+    return {"Korvalin",
+            LauncherWidth,
+            LauncherHeight,
+            BrowserLeft + BrowserWidth / 2,
+            BrowserTop + BrowserHeight / 2,
+            {0x0e, 0x09, 0x05},
+            true};
+}
+
+Sight FloorWithBlankPage()
+{
+    return {"Minimal browser", 709, 388, 709 / 2, 388 / 2, {0xff, 0xff, 0xff}, false};
+}
+
+std::optional<Shown> WaitUntilShown(const ProgramRun& run, XDisplay& display, const Sight& sight,
+                                    std::chrono::milliseconds timeout)
+{
+    Shown shown;
+    bool painted = false;
+    double paintedAt = 0, listeningAt = 0;
+    const double limit = std::chrono::duration<double>(timeout).count();
+    while (run.Seconds() < limit && run.Running()) {
+        if (shown.window == 0)
+            for (auto& window : display.WindowsOf(run.Pid()))
+                if (TitleMatches(window.title, sight.title) && window.width == sight.width &&
+                    window.height == sight.height)
+                    shown.window = window.id;
+        if (shown.window != 0 && !painted) {
+            auto pixel = display.Pixel(shown.window, sight.x, sight.y);
+            if (pixel && pixel->Near(sight.colour)) {
+                painted = true;
+                paintedAt = run.Seconds();
+            }
+        }
+        if (sight.listens && shown.port == 0)
+            if (auto port = run.ListeningPort(LauncherFirstPort)) {
+                shown.port = *port;
+                listeningAt = run.Seconds();
+            }
+        if (painted && (!sight.listens || shown.port != 0)) {
+            shown.seconds = std::max(paintedAt, listeningAt);
+            return shown;
+        }
+        std::this_thread::sleep_for(PollPause);
+    }
+    return std::nullopt;
+}
+
+} // namespace bench

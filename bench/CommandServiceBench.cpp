@@ -10,6 +10,7 @@
 // The demo site is not served, so the engine has no page to load and stays quiet.
 
 #include "bench/support/CommandClient.h"
+#include "bench/support/Failure.h"
 #include "bench/support/FloorServers.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/Settle.h"
@@ -20,7 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <exception>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -34,7 +35,8 @@ constexpr int WarmUpTrips = 500;
 constexpr int Rounds = 10;
 constexpr int TripsPerRound = 500;
 constexpr int PolicyClients = 4;
-constexpr auto PolicyTime = std::chrono::seconds(2);
+constexpr int PolicyRounds = 5;
+constexpr auto PolicyTime = std::chrono::milliseconds(500);
 constexpr int IdleClients = 50;
 constexpr auto IdleTime = std::chrono::seconds(3);
 
@@ -48,7 +50,8 @@ void RoundTrips(int fd, const std::string& request, std::size_t replySize, int c
         bench::SendAll(fd, request.data(), request.size());
         bench::ReceiveAll(fd, reply.data(), reply.size());
         if (micros != nullptr)
-            micros->push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+            micros->push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
 }
 
@@ -59,10 +62,8 @@ void MeasureCheck(std::uint16_t port)
     int floorClient = bench::Connect(floor.Port());
     int programClient = bench::Connect(port);
     const auto reply = bench::CountReply(1);
-    if (bench::Check(programClient) != 1) {
-        std::fprintf(stderr, "command_service_bench: \"check\" did not answer %s\n", reply.c_str());
-        std::exit(1);
-    }
+    if (bench::Check(programClient) != 1)
+        throw bench::Failure("\"check\" did not answer " + reply);
     RoundTrips(floorClient, request, request.size(), WarmUpTrips, nullptr);
     RoundTrips(programClient, request, reply.size(), WarmUpTrips, nullptr);
     std::vector<double> floorTrips, programTrips;
@@ -84,44 +85,52 @@ void MeasureCheck(std::uint16_t port)
                 median / floorMedian, p99 / floorP99);
 }
 
-// Policy requests answered per second by the server on port, several clients at once.
+// Policy requests answered per second by the server on port, several clients at once for the
+// policy time.
 double PolicyRate(std::uint16_t port)
 {
     const auto request = bench::PolicyRequest();
     std::atomic<long> answered{0};
-    std::atomic<bool> wrong{false};
     const auto end = Clock::now() + PolicyTime;
+    std::vector<std::exception_ptr> errors(PolicyClients);
     std::vector<std::thread> clients;
     for (int i = 0; i < PolicyClients; ++i)
-        clients.emplace_back([&] {
-            while (Clock::now() < end) {
-                int fd = bench::Connect(port);
-                bench::SendAll(fd, request.data(), request.size());
-                if (bench::ReceiveUntilClosed(fd) != bench::PolicyReply)
-                    wrong = true;
-                ::close(fd);
-                ++answered;
+        clients.emplace_back([&, i] {
+            try {
+                while (Clock::now() < end) {
+                    int fd = bench::Connect(port);
+                    bench::SendAll(fd, request.data(), request.size());
+                    auto reply = bench::ReceiveUntilClosed(fd);
+                    ::close(fd);
+                    if (reply != bench::PolicyReply)
+                        throw bench::Failure("a policy reply was not the 112 bytes");
+                    ++answered;
+                }
+            } catch (...) {
+                errors[i] = std::current_exception();
             }
         });
     for (auto& client : clients)
         client.join();
-    if (wrong) {
-        std::fprintf(stderr, "command_service_bench: a policy reply was not the 112 bytes\n");
-        std::exit(1);
-    }
+    for (auto& error : errors)
+        if (error)
+            std::rethrow_exception(error);
     return static_cast<double>(answered) / std::chrono::duration<double>(PolicyTime).count();
 }
 
 void MeasurePolicy(std::uint16_t port)
 {
-    double floorRate;
-    {
-        bench::BlockingPolicyServer floor;
-        floorRate = PolicyRate(floor.Port());
+    bench::BlockingPolicyServer floor;
+    std::vector<double> floorRates, rates;
+    // Interleaved rounds, so that a change in the machine's load touches both alike.
+    for (int round = 0; round < PolicyRounds; ++round) {
+        floorRates.push_back(PolicyRate(floor.Port()));
+        rates.push_back(PolicyRate(port));
     }
-    double rate = PolicyRate(port);
-    std::printf("policy requests, %d clients for %.0f s each, connect-ask-read-close:\n",
-                PolicyClients, std::chrono::duration<double>(PolicyTime).count());
+    auto floorRate = bench::Median(floorRates), rate = bench::Median(rates);
+    std::printf("policy requests, %d clients, connect-ask-read-close, median of %d rounds of "
+                "%.1f s:\n",
+                PolicyClients, PolicyRounds, std::chrono::duration<double>(PolicyTime).count());
     std::printf("  blocking server (floor)  %9.0f answered/s\n", floorRate);
     std::printf("  korvalin launcher        %9.0f answered/s   ratio %.3fx\n", rate,
                 rate / floorRate);
@@ -154,30 +163,33 @@ void MeasureIdle(const bench::ProgramRun& run, std::uint16_t port)
     auto idle = CpuOver(run);
     for (int fd : clients)
         ::close(fd);
-    std::printf("processor time of the program's process over %.0f s:\n", seconds);
+    std::printf("processor time of the program's process over %.0f s (counted in ticks of "
+                "10 ms):\n",
+                seconds);
     std::printf("  no client                %7.3f CPU-s (%.2f%% of one processor)\n", alone,
                 100 * alone / seconds);
-    std::printf("  %d idle clients          %7.3f CPU-s (%.2f%% of one processor)\n",
-                IdleClients, idle, 100 * idle / seconds);
+    std::printf("  %d idle clients          %7.3f CPU-s (%.2f%% of one processor)\n", IdleClients,
+                idle, 100 * idle / seconds);
+}
+
+void Measure()
+{
+    bench::XDisplay display;
+    auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display,
+                                              bench::LauncherWithBlankPage(), "the launcher");
+    const auto& run = *started;
+    bench::WaitUntilQuiet(run);
+    std::printf("command service on 127.0.0.1:%u, from %.1f s after start-up:\n", shown.port,
+                run.Seconds());
+    MeasureCheck(shown.port);
+    MeasurePolicy(shown.port);
+    MeasureIdle(run, shown.port);
+    std::printf("  (all done %.1f s after start-up; the service stops at 60 s)\n", run.Seconds());
 }
 
 } // namespace
 
 int main()
 {
-    bench::XDisplay display;
-    bench::ProgramRun run(KORVALIN_PROGRAM);
-    auto shown = bench::WaitUntilShown(run, display, bench::LauncherWithBlankPage());
-    if (!shown) {
-        std::fprintf(stderr, "command_service_bench: the launcher was not shown; its output:\n%s\n",
-                     run.Output().c_str());
-        return 1;
-    }
-    bench::WaitUntilQuiet(run);
-    std::printf("command service on 127.0.0.1:%u, from %.1f s after start-up:\n", shown->port,
-                run.Seconds());
-    MeasureCheck(shown->port);
-    MeasurePolicy(shown->port);
-    MeasureIdle(run, shown->port);
-    std::printf("  (all done %.1f s after start-up; the service stops at 60 s)\n", run.Seconds());
+    return bench::Report(Measure);
 }

@@ -1,9 +1,12 @@
 // Growth of the command service with its clients: the "check" round trip and the memory of the
 // program's own process with 1, 10, 100 and 1,000 clients connected to the launcher's port, on
 // one start of the program and within the minute the service listens. The demo site is not
-// served, so the engine has no page to load and stays quiet.
+// served, so the engine has no page to load and stays quiet. The memory is the process's pages
+// counted once, its resident set: unlike its PSS, other programs mapping the same libraries do
+// not move it.
 
 #include "bench/support/CommandClient.h"
+#include "bench/support/Failure.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/Settle.h"
 #include "bench/support/Shown.h"
@@ -12,7 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -24,15 +27,36 @@ using Clock = std::chrono::steady_clock;
 constexpr int ClientCounts[] = {1, 10, 100, 1000};
 constexpr int WarmUpTrips = 200;
 constexpr int Trips = 2000;
-constexpr auto MemoryCap = std::chrono::seconds(5);
+constexpr int MemorySamples = 8;
+constexpr auto SamplePause = std::chrono::milliseconds(125);
+
+// The program's own memory, pages counted once (its resident set), read several times in a
+// row: the median, and the spread that the engine's own activity gives it, which bounds what a
+// difference of two readings can tell.
+struct Reading
+{
+    double kib = 0;
+    double spread = 0;
+};
 
 struct Step
 {
     int clients = 0;
     double median = 0; // us
     double p99 = 0;
-    bench::Memory memory;
+    Reading memory;
 };
+
+Reading ReadMemory(const bench::ProgramRun& run)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < MemorySamples; ++i) {
+        if (i > 0)
+            std::this_thread::sleep_for(SamplePause);
+        samples.push_back(static_cast<double>(run.OwnMemory().unique));
+    }
+    return {bench::Median(samples), bench::Percentile(samples, 1) - bench::Percentile(samples, 0)};
+}
 
 std::vector<double> RoundTrips(int fd, int count, int trips)
 {
@@ -48,69 +72,67 @@ std::vector<double> RoundTrips(int fd, int count, int trips)
     return micros;
 }
 
-bench::Memory Settled(const bench::ProgramRun& run)
+double PerClient(const Step& step, const Reading& before)
 {
-    return bench::SettledMemory([&run] { return run.OwnMemory(); },
-                                std::chrono::milliseconds(1500), MemoryCap);
+    return (step.memory.kib - before.kib) / step.clients;
 }
 
-double PerClientKiB(long now, long before, int clients)
+double Resolution(const Step& step, const Reading& before)
 {
-    return static_cast<double>(now - before) / clients;
+    return (step.memory.spread + before.spread) / step.clients;
 }
 
-} // namespace
-
-int main()
+void Measure()
 {
     bench::RaiseFileLimit(4096);
     bench::XDisplay display;
-    bench::ProgramRun run(KORVALIN_PROGRAM);
-    auto shown = bench::WaitUntilShown(run, display, bench::LauncherWithBlankPage());
-    if (!shown) {
-        std::fprintf(stderr, "growth_bench: the launcher was not shown; its output:\n%s\n",
-                     run.Output().c_str());
-        return 1;
-    }
+    auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display,
+                                              bench::LauncherWithBlankPage(), "the launcher");
+    const auto& run = *started;
     bench::WaitUntilQuiet(run);
-    const auto before = Settled(run);
+    const auto before = ReadMemory(run);
 
     std::vector<int> clients;
     std::vector<Step> steps;
     for (int count : ClientCounts) {
         while (static_cast<int>(clients.size()) < count)
-            clients.push_back(bench::Connect(shown->port));
+            clients.push_back(bench::Connect(shown.port));
         // The first client measures; the count tells when the service holds every client.
         while (bench::Check(clients.front()) != count)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         bench::WaitUntilQuiet(run);
         RoundTrips(clients.front(), count, WarmUpTrips);
         auto micros = RoundTrips(clients.front(), count, Trips);
-        steps.push_back({count, bench::Median(micros), bench::Percentile(micros, 0.99),
-                         Settled(run)});
+        steps.push_back(
+            {count, bench::Median(micros), bench::Percentile(micros, 0.99), ReadMemory(run)});
     }
     const double finished = run.Seconds();
     for (int fd : clients)
         ::close(fd);
 
-    std::printf("growth with connected clients, \"check\" round trip (%d trips) and the program's "
-                "own memory (before any client: PSS %.1f MiB, pages once %.1f MiB):\n",
-                Trips, before.pss / 1024.0, before.unique / 1024.0);
-    std::printf("  %7s  %12s %12s  %13s %13s  %17s %17s\n", "clients", "median us", "p99 us",
-                "PSS MiB", "once MiB", "PSS KiB/client", "once KiB/client");
+    std::printf("growth with connected clients: \"check\" round trip (%d trips) and the program's "
+                "own memory, pages counted once\n(its resident set; %.1f MiB before any client); "
+                "KiB per client = growth since then / clients, \u00b1 what the\nspread of "
+                "%d readings in a row allows:\n",
+                Trips, before.kib / 1024, MemorySamples);
+    std::printf("  %7s  %10s %10s  %10s  %22s\n", "clients", "median us", "p99 us", "MiB",
+                "KiB per client");
     for (auto& step : steps)
-        std::printf("  %7d  %12.2f %12.2f  %13.1f %13.1f  %17.1f %17.1f\n", step.clients,
-                    step.median, step.p99, step.memory.pss / 1024.0,
-                    step.memory.unique / 1024.0,
-                    PerClientKiB(step.memory.pss, before.pss, step.clients),
-                    PerClientKiB(step.memory.unique, before.unique, step.clients));
+        std::printf("  %7d  %10.2f %10.2f  %10.1f  %12.1f \u00b1 %7.1f\n", step.clients,
+                    step.median, step.p99, step.memory.kib / 1024, PerClient(step, before),
+                    Resolution(step, before));
     auto& first = steps.front();
     auto& last = steps.back();
-    std::printf("  1,000 against 1: round trip median %.3fx, p99 %.3fx; KiB per client (pages "
-                "once) "
-                "%.3fx (targets: flat within 1.5x)\n",
+    std::printf("  1,000 against 1: round trip median %.3fx, p99 %.3fx; KiB per client %.3fx "
+                "(targets: flat within 1.5x)\n",
                 last.median / first.median, last.p99 / first.p99,
-                PerClientKiB(last.memory.unique, before.unique, last.clients) /
-                    PerClientKiB(first.memory.unique, before.unique, first.clients));
+                PerClient(last, before) / PerClient(first, before));
     std::printf("  (all done %.1f s after start-up; the service stops at 60 s)\n", finished);
+}
+
+} // namespace
+
+int main()
+{
+    return bench::Report(Measure);
 }

@@ -3,9 +3,13 @@
 // game window, against the floor program showing about:blank. The demo site is served for
 // every run, the floor's included. Alternating starts, each cold in a fresh private home;
 // every reading is taken once the memory has come to rest, by the same rule for all.
+//
+// To tell what the pages cost from what the program adds around them, the floor also shows
+// the portal in the launcher's browser size, and the game in the game window's size.
 
 #include "bench/support/CommandClient.h"
 #include "bench/support/DemoSite.h"
+#include "bench/support/Failure.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/Settle.h"
 #include "bench/support/Shown.h"
@@ -13,15 +17,18 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int Runs = 3;
-constexpr const char* GameAddress = "http://127.0.0.1:18631/game/index.html?server=1";
+constexpr const char* Site = "http://127.0.0.1:18631";
+constexpr const char* PortalPage = "/portal/index.html";
+constexpr const char* GamePage = "/game/index.html?server=1";
+constexpr const char* GameScript = "/game/game.js";
 
 struct Readings
 {
@@ -35,12 +42,11 @@ struct Readings
     }
 };
 
-[[noreturn]] void Stop(const bench::ProgramRun& run, const char* what)
+struct Figures
 {
-    std::fprintf(stderr, "memory_bench: %s (after %.1f s); the program's output:\n%s\n", what,
-                 run.Seconds(), run.Output().c_str());
-    std::exit(1);
-}
+    Readings floor, floorPortal, floorGame, portal, game;
+    int gameWidth = 0, gameHeight = 0; // the game window's size, from the program's first run
+};
 
 // Polls the condition every ten milliseconds until it holds; false at the timeout.
 bool WaitFor(const std::function<bool()>& condition,
@@ -60,76 +66,119 @@ bench::Memory SettledTree(const bench::ProgramRun& run)
     return bench::SettledMemory([&run] { return run.TreeMemory(); });
 }
 
-void MeasureFloor(bench::XDisplay& display, Readings& floor)
+void MeasureFloor(bench::XDisplay& display, Readings& readings)
 {
-    bench::ProgramRun run(KORVALIN_MINIMAL_BROWSER);
-    if (!bench::WaitUntilShown(run, display, bench::FloorWithBlankPage()))
-        Stop(run, "the floor's view was not shown");
-    floor.Add(SettledTree(run));
+    auto started = bench::StartShown(KORVALIN_MINIMAL_BROWSER, {}, display,
+                                     bench::FloorWithBlankPage(), "the floor's view");
+    readings.Add(SettledTree(*started.run));
 }
 
-void MeasureProgram(bench::XDisplay& display, const bench::DemoSite& site, Readings& portal,
-                    Readings& game)
+// The floor showing a page of the demo site at a size: shown once the page has been fetched
+// and its script, if it names one, too, and the view is no longer white.
+void MeasureFloorWith(bench::XDisplay& display, const bench::DemoSite& site,
+                      const std::string& page, const char* script, int width, int height,
+                      Readings& readings)
 {
-    bench::ProgramRun run(KORVALIN_PROGRAM);
+    const auto blank = bench::FloorWithBlankPage(width, height);
+    auto [started, shown] = bench::StartShown(
+        KORVALIN_MINIMAL_BROWSER, {Site + page, std::to_string(width), std::to_string(height)},
+        display, blank, "the floor's view");
+    const auto& run = *started;
+    if (!WaitFor([&] {
+            auto pixel = display.Pixel(shown.window, blank.x, blank.y);
+            return site.Served(page) && (script == nullptr || site.Served(script)) && pixel &&
+                   !pixel->Near(blank.colour);
+        }))
+        bench::Fail(run, "the floor did not show " + page);
+    readings.Add(SettledTree(run));
+}
+
+void MeasureProgram(bench::XDisplay& display, const bench::DemoSite& site, Figures& figures)
+{
     const auto blank = bench::LauncherWithBlankPage();
-    auto shown = bench::WaitUntilShown(run, display, blank);
-    if (!shown)
-        Stop(run, "the launcher was not shown");
+    auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display, blank, "the launcher");
+    const auto& run = *started;
     // The portal is shown once it has been fetched and has painted over the blank page.
     if (!WaitFor([&] {
-            auto pixel = display.Pixel(shown->window, blank.x, blank.y);
-            return site.Served("/portal/index.html") && pixel && !pixel->Near(blank.colour);
+            auto pixel = display.Pixel(shown.window, blank.x, blank.y);
+            return site.Served(PortalPage) && pixel && !pixel->Near(blank.colour);
         }))
-        Stop(run, "the portal was not shown");
-    portal.Add(SettledTree(run));
+        bench::Fail(run, "the portal was not shown");
+    figures.portal.Add(SettledTree(run));
 
-    if (!bench::JumpTo(shown->port, GameAddress))
-        Stop(run, "the launcher did not hand over to the game window");
+    if (!bench::JumpTo(shown.port, std::string(Site) + GamePage))
+        bench::Fail(run, "the launcher did not hand over to the game window");
     // The game runs once the launcher has gone, another window of the program is shown and
     // the game's script has been fetched.
+    std::vector<bench::ShownWindow> windows;
     if (!WaitFor([&] {
-            auto windows = display.WindowsOf(run.Pid());
-            return windows.size() == 1 && windows[0].id != shown->window &&
-                   site.Served("/game/game.js");
+            windows = display.WindowsOf(run.Pid());
+            return windows.size() == 1 && windows[0].id != shown.window && site.Served(GameScript);
         }))
-        Stop(run, "the game window was not shown");
-    game.Add(SettledTree(run));
+        bench::Fail(run, "the game window was not shown");
+    figures.game.Add(SettledTree(run));
+    figures.gameWidth = windows[0].width;
+    figures.gameHeight = windows[0].height;
 }
 
-void Print(const char* label, const Readings& readings, const Readings* floor = nullptr,
-           const char* target = nullptr)
+void MeasureFloors(bench::XDisplay& display, const bench::DemoSite& site, Figures& figures)
 {
-    std::printf("  %-26s PSS %7.1f MiB   pages once %7.1f MiB", label,
+    MeasureFloor(display, figures.floor);
+    MeasureFloorWith(display, site, PortalPage, nullptr, 709, 388, figures.floorPortal);
+    MeasureFloorWith(display, site, GamePage, GameScript, figures.gameWidth, figures.gameHeight,
+                     figures.floorGame);
+}
+
+void Print(const char* label, const Readings& readings)
+{
+    std::printf("  %-34s PSS %6.1f MiB   pages once %6.1f MiB\n", label,
                 bench::Median(readings.pss), bench::Median(readings.unique));
-    if (floor != nullptr)
-        std::printf("   ratio PSS %.3fx (target %s), pages once %.3fx",
-                    bench::Median(readings.pss) / bench::Median(floor->pss), target,
-                    bench::Median(readings.unique) / bench::Median(floor->unique));
-    std::printf("\n");
+}
+
+void PrintRatio(const char* label, const Readings& readings, const Readings& floor,
+                const char* target)
+{
+    std::printf("  %-34s PSS %6.3fx%s   pages once %6.3fx\n", label,
+                bench::Median(readings.pss) / bench::Median(floor.pss), target,
+                bench::Median(readings.unique) / bench::Median(floor.unique));
+}
+
+void Measure()
+{
+    bench::DemoSite site;
+    bench::XDisplay display;
+    Figures figures;
+    // The program goes first in the first round, since the floor takes the game window's size
+    // from it; then the order alternates.
+    for (int round = 0; round < Runs; ++round) {
+        if (round % 2 == 0) {
+            MeasureProgram(display, site, figures);
+            MeasureFloors(display, site, figures);
+        } else {
+            MeasureFloors(display, site, figures);
+            MeasureProgram(display, site, figures);
+        }
+    }
+    std::printf("memory of the whole process tree at rest, median of %d cold starts each, demo "
+                "site served; PSS, and the tree's\npages counted once (its resident memory as if "
+                "no other process shared a page):\n",
+                Runs);
+    Print("minimal browser, about:blank", figures.floor);
+    Print("korvalin, portal shown", figures.portal);
+    Print("korvalin, game running", figures.game);
+    PrintRatio("ratio portal / floor", figures.portal, figures.floor, " (target 1.10x)");
+    PrintRatio("ratio game / floor", figures.game, figures.floor, " (target 1.35x)");
+    std::printf("what the pages themselves cost, the floor showing them (game at %d x %d):\n",
+                figures.gameWidth, figures.gameHeight);
+    Print("minimal browser, portal", figures.floorPortal);
+    Print("minimal browser, game", figures.floorGame);
+    PrintRatio("ratio portal / floor with portal", figures.portal, figures.floorPortal, "");
+    PrintRatio("ratio game / floor with game", figures.game, figures.floorGame, "");
 }
 
 } // namespace
 
 int main()
 {
-    bench::DemoSite site;
-    bench::XDisplay display;
-    Readings floor, portal, game;
-    for (int round = 0; round < Runs; ++round) {
-        if (round % 2 == 0) {
-            MeasureFloor(display, floor);
-            MeasureProgram(display, site, portal, game);
-        } else {
-            MeasureProgram(display, site, portal, game);
-            MeasureFloor(display, floor);
-        }
-    }
-    std::printf("memory of the whole process tree at rest, median of %d cold starts each, demo "
-                "site served\n(PSS, and the tree's pages counted once: the PSS it would have if "
-                "no other program shared its pages):\n",
-                Runs);
-    Print("minimal browser (floor)", floor);
-    Print("korvalin, portal shown", portal, &floor, "1.10x");
-    Print("korvalin, game running", game, &floor, "1.35x");
+    return bench::Report(Measure);
 }

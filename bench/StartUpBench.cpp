@@ -6,6 +6,7 @@
 // listening, so the program's later portal load ends at once and costs both sides nothing.
 
 #include "bench/support/DemoSite.h"
+#include "bench/support/Failure.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/Shown.h"
 #include "bench/support/Sockets.h"
@@ -24,7 +25,9 @@ constexpr int Runs = 15;
 
 struct Contender
 {
-    Contender(const char* l, const char* p, bench::Sight s) : label(l), path(p), sight(std::move(s)) {}
+    Contender(const char* l, const char* p, bench::Sight s) : label(l), path(p), sight(std::move(s))
+    {
+    }
 
     const char* label;
     const char* path;
@@ -64,9 +67,7 @@ void Print(const Contender& contender)
     std::printf("\n");
 }
 
-} // namespace
-
-int main()
+void Measure()
 {
     if (bench::Listening(bench::DemoPort)) {
         errno = EADDRINUSE;
@@ -87,13 +88,11 @@ int main()
         auto& second = round % 2 == 0 ? program : floor;
         for (auto* contender : {&first, &second})
             while (!StartOnce(display, *contender))
-                if (contender->missed > Runs) {
-                    std::fprintf(stderr,
-                                 "startup_bench: %s missed %d starts; the last one's output:\n%s\n",
-                                 contender->label, contender->missed,
-                                 contender->lastOutput.c_str());
-                    return 1;
-                }
+                if (contender->missed > Runs)
+                    throw bench::Failure(std::string(contender->label) + " missed " +
+                                         std::to_string(contender->missed) +
+                                         " starts; the last one's output:\n" +
+                                         contender->lastOutput);
     }
 
     std::printf("start-up, process start to shown, %d cold starts each (fresh private home), "
@@ -103,4 +102,11 @@ int main()
     Print(program);
     std::printf("  ratio                    median %7.3fx (target 1.10x)\n",
                 bench::Median(program.millis) / bench::Median(floor.millis));
+}
+
+} // namespace
+
+int main()
+{
+    return bench::Report(Measure);
 }

@@ -3,6 +3,7 @@
 //    same process (the floor): median, 99th percentile and their ratios;
 //  - the processor time that idle connections cost.
 
+#include "bench/support/Failure.h"
 #include "bench/support/FloorServers.h"
 #include "bench/support/Sockets.h"
 #include "bench/support/Stats.h"
@@ -148,6 +149,8 @@ void MeasureIdleConnections()
 
 int main()
 {
-    MeasureRoundTrips();
-    MeasureIdleConnections();
+    return bench::Report([] {
+        MeasureRoundTrips();
+        MeasureIdleConnections();
+    });
 }

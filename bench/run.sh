@@ -17,9 +17,28 @@ if [[ -z "${KORVALIN_BENCH_NETWORK:-}" ]]; then
     export KORVALIN_BENCH_NETWORK=shared
     echo "(benchmarks share the machine's network: 127.0.0.1 ports 3581 and 18631 must be free)"
 fi
-[[ "$KORVALIN_BENCH_NETWORK" == private ]] && ip link set lo up
 
-exec "$here/scripts/xsession.sh" bash -c '
-    for b in "$1"/*; do
-        if [ -f "$b" ] && [ -x "$b" ]; then echo "== $(basename "$b")"; "$b" || exit 1; fi
-    done' bench "$folder"
+run() {
+    "$here/scripts/xsession.sh" bash -c '
+        for b in "$1"/*; do
+            if [ -f "$b" ] && [ -x "$b" ]; then echo "== $(basename "$b")"; "$b" || exit 1; fi
+        done' bench "$folder"
+}
+if [[ "$KORVALIN_BENCH_NETWORK" == shared ]]; then
+    run
+    exit
+fi
+
+ip link set lo up
+status=0
+run || status=$?
+# Whatever a benchmark that broke off left running lives in this namespace, which holds nothing
+# else: end it.
+namespace=$(readlink /proc/$$/ns/net)
+for process in /proc/[0-9]*; do
+    pid=${process#/proc/}
+    if [[ $pid != "$$" && $(readlink "$process/ns/net" 2>/dev/null) == "$namespace" ]]; then
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+done
+exit $status

@@ -1,5 +1,6 @@
 #include "CommandClient.h"
 
+#include "Failure.h"
 #include "Sockets.h"
 
 #include <sys/socket.h>
@@ -42,8 +43,8 @@ bool JumpTo(std::uint16_t port, std::string_view gameAddress, int timeoutSeconds
     int fd = Connect(port);
     timeval timeout{timeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const auto request =
-        Utf16Le("jumpto#client://loadgame|" + std::string(gameAddress));
+    const std::string prefix = "client://loadgame|";
+    const auto request = Utf16Le("jumpto#" + prefix + prefix + std::string(gameAddress));
     SendAll(fd, request.data(), request.size());
     char byte;
     bool closed = ::recv(fd, &byte, 1, 0) == 0;

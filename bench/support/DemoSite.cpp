@@ -1,5 +1,6 @@
 #include "DemoSite.h"
 
+#include "Failure.h"
 #include "Sockets.h"
 
 #include <cerrno>
@@ -44,8 +45,8 @@ DemoSite::DemoSite()
     std::string script = KORVALIN_DEMO_SERVER;
     std::string portOption = "--port", port = std::to_string(DemoPort);
     std::string logOption = "--log";
-    char* argv[] = {python.data(), script.data(), portOption.data(), port.data(),
-                    logOption.data(), m_log.data(), nullptr};
+    char* argv[] = {python.data(), script.data(), portOption.data(), port.data(), logOption.data(),
+                    m_log.data(),  nullptr};
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);

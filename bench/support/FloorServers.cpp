@@ -1,5 +1,6 @@
 #include "FloorServers.h"
 
+#include "Failure.h"
 #include "Sockets.h"
 
 #include <arpa/inet.h>
@@ -44,7 +45,9 @@ void BlockingEchoServer::Run()
     char buffer[4096];
     ssize_t n;
     while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        SendAll(fd, buffer, static_cast<std::size_t>(n));
+        for (ssize_t sent = 0, m; sent < n; sent += m)
+            if ((m = ::send(fd, buffer + sent, n - sent, MSG_NOSIGNAL)) <= 0)
+                n = 0;
     ::close(fd);
 }
 

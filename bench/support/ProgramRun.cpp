@@ -1,6 +1,6 @@
 #include "ProgramRun.h"
 
-#include "Sockets.h"
+#include "Failure.h"
 
 #include <algorithm>
 #include <cinttypes>
@@ -18,8 +18,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
-#include <unordered_set>
 #include <unistd.h>
+#include <unordered_set>
 
 extern char** environ;
 
@@ -144,7 +144,7 @@ std::map<unsigned long, std::uint16_t> LoopbackListeners(std::uint16_t first)
 
 } // namespace
 
-ProgramRun::ProgramRun(const std::string& path)
+ProgramRun::ProgramRun(const std::string& path, std::vector<std::string> arguments)
 {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     char pattern[] = "/tmp/korvalin-bench.XXXXXX";
@@ -173,14 +173,18 @@ ProgramRun::ProgramRun(const std::string& path)
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
+    arguments.insert(arguments.begin(), path);
+    std::vector<char*> argv;
+    for (auto& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
     m_start = std::chrono::steady_clock::now();
-    int error = ::posix_spawn(&m_pid, path.c_str(), &files, &attributes, argv, envp.data());
+    int error = ::posix_spawn(&m_pid, path.c_str(), &files, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
+        std::filesystem::remove_all(m_home);
         errno = error;
         Fail(path.c_str());
     }

@@ -34,7 +34,7 @@ struct Memory
 class ProgramRun
 {
 public:
-    explicit ProgramRun(const std::string& path);
+    explicit ProgramRun(const std::string& path, std::vector<std::string> arguments = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

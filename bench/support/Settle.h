@@ -17,6 +17,7 @@ Memory SettledMemory(const std::function<Memory()>& sample,
 
 // Waits until the program's process has been nearly idle (under 5 per cent of one processor
 // over half a second), or until the cap.
-void WaitUntilQuiet(const ProgramRun& run, std::chrono::milliseconds cap = std::chrono::seconds(10));
+void WaitUntilQuiet(const ProgramRun& run,
+                    std::chrono::milliseconds cap = std::chrono::seconds(10));
 
 } // namespace bench

@@ -1,5 +1,7 @@
 #include "Shown.h"
 
+#include "Failure.h"
+
 #include <thread>
 
 namespace bench {
@@ -31,9 +33,9 @@ Sight LauncherWithBlankPage()
             true};
 }
 
-Sight FloorWithBlankPage()
+Sight FloorWithBlankPage(int width, int height)
 {
-    return {"Minimal browser", 709, 388, 709 / 2, 388 / 2, {0xff, 0xff, 0xff}, false};
+    return {"Minimal browser", width, height, width / 2, height / 2, {0xff, 0xff, 0xff}, false};
 }
 
 std::optional<Shown> WaitUntilShown(const ProgramRun& run, XDisplay& display, const Sight& sight,
@@ -68,6 +70,19 @@ std::optional<Shown> WaitUntilShown(const ProgramRun& run, XDisplay& display, co
         std::this_thread::sleep_for(PollPause);
     }
     return std::nullopt;
+}
+
+ShownRun StartShown(const std::string& path, const std::vector<std::string>& arguments,
+                    XDisplay& display, const Sight& sight, const std::string& what)
+{
+    constexpr int Attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        auto run = std::make_unique<ProgramRun>(path, arguments);
+        if (auto shown = WaitUntilShown(*run, display, sight, std::chrono::seconds(10)))
+            return {std::move(run), *shown};
+        if (attempt == Attempts)
+            Fail(*run, what + " was not shown in " + std::to_string(Attempts) + " starts");
+    }
 }
 
 } // namespace bench

@@ -5,8 +5,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -27,10 +29,13 @@ struct Sight
 };
 
 // The launcher, its browser at 429, 280 (705 x 384) showing the blank page decorated in the
-// very dark brown #0e0905, and its command service listening.
+// very dark brown #0e0905, and its command service listening. A start can miss it: the portal
+// is loaded right after the blank page, and when the portal's address fails at once its error
+// page can replace the blank page before the decorated page was ever drawn.
 Sight LauncherWithBlankPage();
-// The floor program, its view showing about:blank, white.
-Sight FloorWithBlankPage();
+// The floor program, its view (at the launcher's browser size unless told otherwise) showing
+// about:blank, white.
+Sight FloorWithBlankPage(int width = 709, int height = 388);
 
 struct Shown
 {
@@ -44,5 +49,17 @@ struct Shown
 // the program ends or the timeout passes first.
 std::optional<Shown> WaitUntilShown(const ProgramRun& run, XDisplay& display, const Sight& sight,
                                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// A start of a program that was shown as its sight says.
+struct ShownRun
+{
+    std::unique_ptr<ProgramRun> run;
+    Shown shown;
+};
+
+// Starts the program (with the arguments) again and again until a start is shown as the sight
+// says within ten seconds, at most three times; then fails the benchmark with the last start's
+// output, what naming the sight in the report.
+ShownRun StartShown(const std::string& path, const std::vector<std::string>& arguments,
+                    XDisplay& display, const Sight& sight, const std::string& what);
 
 } // namespace bench

@@ -1,22 +1,14 @@
 #include "Sockets.h"
 
+#include "Failure.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace bench {
-
-void Fail(const char* what)
-{
-    std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what,
-                 std::strerror(errno));
-    std::exit(1);
-}
 
 sockaddr_in Loopback(std::uint16_t port)
 {

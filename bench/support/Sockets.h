@@ -8,9 +8,6 @@
 
 namespace bench {
 
-// Ends the benchmark with the failed step and the system's error text.
-[[noreturn]] void Fail(const char* what);
-
 sockaddr_in Loopback(std::uint16_t port);
 
 // A blocking stream connection to 127.0.0.1:port; fails the benchmark when refused.

@@ -1,6 +1,6 @@
 #include "XDisplay.h"
 
-#include "Sockets.h"
+#include "Failure.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -120,11 +120,11 @@ std::vector<ShownWindow> XDisplay::WindowsOf(pid_t pid)
 std::optional<Rgb> XDisplay::Pixel(xcb_window_t window, int x, int y)
 {
     DropEvents(m_connection);
-    auto image = Own(xcb_get_image_reply(
-        m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<int16_t>(x),
-                      static_cast<int16_t>(y), 1, 1, ~0u),
-        nullptr));
+    auto image = Own(xcb_get_image_reply(m_connection,
+                                         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                       window, static_cast<int16_t>(x),
+                                                       static_cast<int16_t>(y), 1, 1, ~0u),
+                                         nullptr));
     // Windows of depth 24 and 32 come as 32-bit little-endian pixels: blue, green, red, unused.
     if (!image || image->depth < 24 || xcb_get_image_data_length(image.get()) < 4)
         return std::nullopt;

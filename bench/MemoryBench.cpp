@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int Runs = 3;
+constexpr int Runs = 5;
 constexpr const char* Site = "http://127.0.0.1:18631";
 constexpr const char* PortalPage = "/portal/index.html";
 constexpr const char* GamePage = "/game/index.html?server=1";
@@ -131,8 +131,9 @@ void MeasureFloors(bench::XDisplay& display, const bench::DemoSite& site, Figure
 
 void Print(const char* label, const Readings& readings)
 {
-    std::printf("  %-34s PSS %6.1f MiB   pages once %6.1f MiB\n", label,
-                bench::Median(readings.pss), bench::Median(readings.unique));
+    std::printf("  %-34s PSS %6.1f MiB   pages once %6.1f MiB (%.1f to %.1f)\n", label,
+                bench::Median(readings.pss), bench::Median(readings.unique),
+                bench::Percentile(readings.unique, 0), bench::Percentile(readings.unique, 1));
 }
 
 void PrintRatio(const char* label, const Readings& readings, const Readings& floor,

@@ -18,7 +18,7 @@ namespace {
 
 void ShowException(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), text,
                     QMessageBox::Ok);
     box.exec();
 }
@@ -82,9 +82,10 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));
     application.setDesktopFileName(QStringLiteral("korvalin"));
-    application.setApplicationDisplayName(
-        QString::fromStdString(ApplicationTitleFor(
-            QCoreApplication::applicationFilePath().section('/', -1).toStdString())));
+    // The title the error box and the tray icon show. As the application's name, not its
+    // display name, which Qt would append to every window's caption.
+    application.setApplicationName(QString::fromStdString(ApplicationTitleFor(
+        QCoreApplication::applicationFilePath().section('/', -1).toStdString())));
     // Closing the main window ends the loop; hiding the game window never does.
     application.setQuitOnLastWindowClosed(false);
     auto services = desktop::CreateDesktopServices(ShortcutIcon());

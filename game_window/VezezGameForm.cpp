@@ -188,7 +188,7 @@ void TForm2::BuildControls()
     GraphicButton6->SetOnClick([this](TGraphicButton*) { GraphicButton6Click(); });
 
     TrayIcon1->setIcon(QIcon(QString::fromLatin1(assets::kAppIcon)));
-    TrayIcon1->setToolTip(QGuiApplication::applicationDisplayName());
+    TrayIcon1->setToolTip(QCoreApplication::applicationName());
     TrayIcon1->SetBalloonTimeout(10000);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {

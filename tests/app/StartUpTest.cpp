@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -79,6 +80,7 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
     auto factories = DefaultFormFactories();
     std::vector<std::string> order;
     bool onlyLauncherVisible = false;
+    QString launcherCaption;
     auto launcher = factories.createLauncher;
     factories.createLauncher = [&, launcher](desktop::DesktopServices& services) {
         launcher(services);
@@ -98,12 +100,20 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
         QTimer::singleShot(0, [&] {
             onlyLauncherVisible = Form1->isVisible() && !Form2->isVisible() &&
                                   !Form3->isVisible() && Form1->parentWidget() == nullptr;
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"),
+                                                  QString::number(Form1->winId()),
+                                                  QStringLiteral("_NET_WM_NAME")});
+            xprop.waitForFinished();
+            launcherCaption = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
             Form1->close();
         });
     };
     EXPECT_EQ(RunApplication(argc, argv, factories), 0);
     EXPECT_EQ(order, (std::vector<std::string>{"launcher", "game", "tip"}));
     EXPECT_TRUE(onlyLauncherVisible);
+    // The caption on the taskbar is the window's own, with nothing appended.
+    EXPECT_EQ(launcherCaption, QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Korvalin\""));
     EXPECT_EQ(Form1, nullptr) << "the windows are released when the loop ends";
 }
 

@@ -7,6 +7,8 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
+#include "support/QtTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -15,19 +17,8 @@
 
 namespace {
 
-class QtApplication : public testing::Environment
-{
-public:
-    void SetUp() override { m_app = std::make_unique<QGuiApplication>(m_argc, m_argv); }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[12] = "assets_test";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QGuiApplication> m_app;
-};
-const auto* const kQtApplication = testing::AddGlobalTestEnvironment(new QtApplication);
+const auto* const kQtApplication = testing::AddGlobalTestEnvironment(
+    new QtApplicationEnvironment<QGuiApplication>("assets_test"));
 
 enum class Kind
 {

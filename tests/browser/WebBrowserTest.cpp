@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "support/QtTestSupport.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 
@@ -36,20 +37,6 @@ char arg0[] = "browser_test";
 char* argv[] = {arg0, nullptr};
 
 const QString kBlank = QStringLiteral("about:blank");
-
-// Runs the event loop until the condition holds; false if it does not within the time.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
 
 QByteArray Page(const QString& head, const QString& body)
 {

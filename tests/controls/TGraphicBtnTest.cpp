@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
+#include "support/QtTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -15,19 +17,8 @@
 
 namespace {
 
-class QtApplication : public testing::Environment
-{
-public:
-    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[17] = "tgraphicbtn_test";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-const auto* const kQtApplication = testing::AddGlobalTestEnvironment(new QtApplication);
+const auto* const kQtApplication = testing::AddGlobalTestEnvironment(
+    new QtApplicationEnvironment<QApplication>("tgraphicbtn_test"));
 
 const QColor kBackground(0x40, 0x40, 0x40);
 const QColor kNormal(0xc0, 0x00, 0x00);
@@ -40,17 +31,6 @@ QPixmap Solid(const QColor& colour, QSize size)
     QPixmap picture(size);
     picture.fill(colour);
     return picture;
-}
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(5000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 // A window with a plain background holding one button at (10, 10). What the button shows is

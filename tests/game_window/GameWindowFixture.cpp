@@ -68,19 +68,6 @@ bool EventCounter::eventFilter(QObject*, QEvent* event)
     return false;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
 void Xdo(const QStringList& arguments)
 {
     QProcess xdotool;
@@ -131,7 +118,7 @@ void GameWindowTest::SetUp()
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
     browser::PrepareEngine();
     m_app = std::make_unique<QApplication>(argc, argv);
-    m_app->setApplicationDisplayName(QStringLiteral("Korvalin"));
+    m_app->setApplicationName(QStringLiteral("Korvalin"));
     m_app->setQuitOnLastWindowClosed(false);
     m_http = std::make_unique<LocalHttpServer>();
     ASSERT_TRUE(m_http->Listening());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/LocalHttpServer.h"
+#include "support/QtTestSupport.h"
 #include "game_window/PortalWindow.h"
 #include "game_window/VezezGameForm.h"
 #include "platform/desktop/FakeDesktopServices.h"
@@ -50,8 +51,6 @@ private:
     QEvent::Type m_type;
 };
 
-// Runs the event loop until the condition holds; false if it does not within the time.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
 
 // Runs xdotool with the arguments and waits for it: real input through the X server.
 void Xdo(const QStringList& arguments);

@@ -11,12 +11,13 @@
 #include <string>
 #include <string_view>
 
+#include "support/QtTestSupport.h"
+
 // What the launcher's desktop tests share: waiting on the event loop, the pointer through
 // xdotool, a look at the screen, loopback sockets and the bundled demo site.
 namespace launcher_test {
 
-// Runs the event loop until the condition holds; false if it does not within the time.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+using ::WaitUntil;
 
 // Runs xdotool with the arguments; true when it succeeded.
 bool Xdo(const QStringList& arguments);

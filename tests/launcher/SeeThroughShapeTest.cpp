@@ -5,24 +5,15 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include "support/QtTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
 
-class QtApplication : public testing::Environment
-{
-public:
-    void SetUp() override { m_app = std::make_unique<QGuiApplication>(m_argc, m_argv); }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[20] = "see_through_test";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QGuiApplication> m_app;
-};
-const auto* const kQtApplication = testing::AddGlobalTestEnvironment(new QtApplication);
+const auto* const kQtApplication = testing::AddGlobalTestEnvironment(
+    new QtApplicationEnvironment<QGuiApplication>("see_through_test"));
 
 // The region drawn as an image: white inside, transparent outside.
 QImage Drawn(const QRegion& region, QSize size)

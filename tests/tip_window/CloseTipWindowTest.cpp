@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTimer>
+#include "support/QtTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -19,19 +21,8 @@ void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-class QtApplication : public testing::Environment
-{
-public:
-    void SetUp() override { m_app = std::make_unique<QApplication>(m_argc, m_argv); }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    int m_argc = 1;
-    char m_name[15] = "close_tip_test";
-    char* m_argv[2] = {m_name, nullptr};
-    std::unique_ptr<QApplication> m_app;
-};
-const auto* const kQtApplication = testing::AddGlobalTestEnvironment(new QtApplication);
+const auto* const kQtApplication = testing::AddGlobalTestEnvironment(
+    new QtApplicationEnvironment<QApplication>("close_tip_test"));
 
 class CloseTipWindow : public testing::Test
 {

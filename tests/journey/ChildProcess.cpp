@@ -121,8 +121,10 @@ std::optional<int> ChildProcess::ExitCode()
     if (m_exitCode || m_pid <= 0)
         return m_exitCode;
     int status = 0;
-    if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
         m_exitCode = CodeOf(status);
+        m_endedAt = std::chrono::steady_clock::now();
+    }
     return m_exitCode;
 }
 

@@ -41,6 +41,8 @@ public:
     // The exit code once the process has ended by itself through exit(); nothing while it runs.
     // A process ended by a signal reports 128 + the signal's number.
     std::optional<int> ExitCode();
+    // When ExitCode() first saw the process ended.
+    std::chrono::steady_clock::time_point EndedAt() const { return m_endedAt; }
     // Waits up to timeout for the process to end; its exit code when it did.
     std::optional<int> WaitForExit(std::chrono::milliseconds timeout);
     // Ends the whole group: SIGTERM, then SIGKILL for what is left after a grace time.
@@ -49,6 +51,7 @@ public:
 private:
     pid_t m_pid = -1;
     std::optional<int> m_exitCode;
+    std::chrono::steady_clock::time_point m_endedAt;
     bool m_stopped = false;
 };
 

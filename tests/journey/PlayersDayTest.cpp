@@ -97,6 +97,8 @@ protected:
 
     // Helpers.
     QImage Grab() const;
+    QImage Settled(const QRect& area) const;
+    std::string Scene() const;
     void Keep(const char* file, const QRect& crop = {}) const;
     std::vector<XWindow> Windows() const { return m_x->VisibleWindows(m_program->Pid()); }
     std::optional<XWindow> FindWindow(const std::function<bool(const XWindow&)>& which) const;
@@ -110,8 +112,12 @@ protected:
     std::size_t CountRequests(const QRegularExpression& pattern) const;
     std::uint16_t FirstFreePortFrom(std::uint16_t first) const;
     std::optional<std::uint16_t> ProgramPortFrom(std::uint16_t first) const;
+    void ExpectFirstFreePort(std::uint16_t port, std::uint16_t firstFree) const;
+    bool ClickButton(const QRect& button) const;
+    static std::string Unlit(bool lit);
+    ::testing::AssertionResult PressKeyIn(unsigned long window, const std::string& key) const;
     void RestartDesktop();
-    QPoint OnGameWindow(QPoint inPanel3) const;
+    QRect OnGameWindow(const QRect& inPanel3) const;
 
     std::unique_ptr<TempDir> m_dir;
     journey::Environment m_environment;
@@ -125,10 +131,11 @@ protected:
     QRect m_trayStrip;
     QRect m_expectedGame;
     std::uint16_t m_expectedLauncherPort = 0;
+    std::uint16_t m_launcherPort = 0;
     std::uint16_t m_expectedGamePort = 0;
     std::uint16_t m_gamePort = 0;
     QRect m_launcher;
-    QPoint m_enterButton;
+    QRect m_enterButton;
     QImage m_firstPortal;
     XWindow m_game;
     std::chrono::steady_clock::time_point m_confirmedAt;
@@ -173,7 +180,7 @@ void PlayersDay::SetUp()
 void PlayersDay::TearDown()
 {
     if (HasFailure()) {
-        Keep("99-failure.png");
+        Grab().save(QString::fromStdString((ArtefactDir() / "99-failure.png").string()));
         std::cout << "The program's output and the demo site's requests are kept in "
                   << ArtefactDir() << "\n";
     }
@@ -186,6 +193,44 @@ void PlayersDay::TearDown()
 QImage PlayersDay::Grab() const
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+}
+
+// What the program shows at the moment, for a failure's message.
+std::string PlayersDay::Scene() const
+{
+    std::ostringstream scene;
+    if (auto code = m_program->ExitCode()) {
+        scene << "the program has ended with exit code " << *code;
+        if (m_confirmedAt != std::chrono::steady_clock::time_point())
+            scene << ", by " << std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   m_program->EndedAt() - m_confirmedAt)
+                                   .count()
+                  << " ms after the quit was confirmed";
+        return scene.str();
+    }
+    scene << "the program's visible windows:";
+    for (const auto& w : Windows())
+        scene << " " << w.id << " \"" << w.name << "\" " << w.geometry.width() << "x" << w.geometry.height()
+              << "+" << w.geometry.x() << "+" << w.geometry.y() << ";";
+    return scene.str();
+}
+
+// The area once it has stopped changing, as a page looks when it has finished loading its
+// pictures and frames; a null image when it keeps changing.
+QImage PlayersDay::Settled(const QRect& area) const
+{
+    constexpr auto kQuietTime = 600ms;
+    QImage last = Grab().copy(area);
+    auto changedAt = std::chrono::steady_clock::now();
+    const bool settled = WaitFor([&] {
+        QImage now = Grab().copy(area);
+        if (now != last) {
+            last = std::move(now);
+            changedAt = std::chrono::steady_clock::now();
+        }
+        return std::chrono::steady_clock::now() - changedAt >= kQuietTime;
+    });
+    return settled ? last : QImage();
 }
 
 void PlayersDay::Keep(const char* file, const QRect& crop) const
@@ -232,6 +277,8 @@ std::vector<std::string> PlayersDay::DemoRequests() const
     return lines;
 }
 
+// Another copy of the program on this machine (another test run, a "make run") may reach the
+// same demo port, so the steps wait for requests to appear rather than count them exactly.
 std::size_t PlayersDay::CountRequests(const QRegularExpression& pattern) const
 {
     std::size_t count = 0;
@@ -258,6 +305,47 @@ std::optional<std::uint16_t> PlayersDay::ProgramPortFrom(std::uint16_t first) co
     return std::nullopt;
 }
 
+// A player's click on a button: once the window around it has finished painting, the pointer
+// goes onto it, the button lights up under it, then the click. Whether it lit up, for a failing
+// step's message: a repaint of the window puts a button back to its normal look, so the light
+// can also be missed.
+bool PlayersDay::ClickButton(const QRect& button) const
+{
+    const QImage before = Settled(button);
+    m_x->MovePointer(button.center());
+    const bool lit = WaitFor([&] { return Grab().copy(button) != before; }, 3s);
+    m_x->Click(button.center());
+    return lit;
+}
+
+std::string PlayersDay::Unlit(bool lit)
+{
+    return lit ? "" : " (the button did not light up under the pointer)";
+}
+
+// A key pressed once the window manager has made the window active, so that the key reaches it.
+::testing::AssertionResult PlayersDay::PressKeyIn(unsigned long window, const std::string& key) const
+{
+    if (!WaitFor([&] { return m_x->ActiveWindow() == window; }, 10s)) {
+        const auto active = m_x->ActiveWindow();
+        return ::testing::AssertionFailure()
+               << "window " << window << " is not active but "
+               << (active ? std::to_string(*active) : std::string("none")) << "; " << Scene();
+    }
+    m_x->Key(key);
+    return ::testing::AssertionSuccess();
+}
+
+// The port a server took is the first that was free when it started, unless another program
+// (another test on this machine) has taken that one since.
+void PlayersDay::ExpectFirstFreePort(std::uint16_t port, std::uint16_t firstFree) const
+{
+    if (port == firstFree)
+        return;
+    EXPECT_TRUE(port > firstFree && journey::SomeoneListensOn(firstFree))
+        << "the server took port " << port << " although " << firstFree << " was free";
+}
+
 void PlayersDay::RestartDesktop()
 {
     m_desktop.reset();
@@ -265,25 +353,27 @@ void PlayersDay::RestartDesktop()
                                                m_environment, ArtefactDir() / "pcmanfm.log");
 }
 
-// A point on the game window given in the coordinates of its title bar's right-hand panel.
-QPoint PlayersDay::OnGameWindow(QPoint inPanel3) const
+// A part of the game window given in the coordinates of its title bar's right-hand panel.
+QRect PlayersDay::OnGameWindow(const QRect& inPanel3) const
 {
     const QPoint panel3(m_game.geometry.width() - kFrameMargin - kPanel3Width, kFrameMargin);
-    return m_game.geometry.topLeft() + panel3 + inPanel3;
+    return inPanel3.translated(m_game.geometry.topLeft() + panel3);
 }
 
 // The desktop, the demo site and the program, each started as a user's session would.
 void PlayersDay::StartTheDay()
 {
-    const auto workArea = m_x->RootProperty("_NET_WORKAREA");
-    ASSERT_TRUE(workArea) << "the window manager names no work area";
-    std::istringstream values(*workArea);
-    int left = 0, top = 0, width = 0, height = 0;
-    char comma;
-    values >> left >> comma >> top >> comma >> width >> comma >> height;
-    m_workArea = QRect(left, top, width, height);
+    // The tray's strut takes its part of the screen once the tray has come up.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    ASSERT_LT(m_workArea.height(), screen.height()) << "no tray strut: is trayer running?";
+    ASSERT_TRUE(WaitFor([&] {
+        const auto workArea = m_x->RootProperty("_NET_WORKAREA");
+        std::istringstream values(workArea.value_or(""));
+        int left = 0, top = 0, width = 0, height = 0;
+        char comma;
+        values >> left >> comma >> top >> comma >> width >> comma >> height;
+        m_workArea = QRect(left, top, width, height);
+        return !m_workArea.isEmpty() && m_workArea.height() < screen.height();
+    })) << "the work area leaves no room for a tray: is trayer running?";
     m_trayStrip = QRect(0, m_workArea.bottom() + 1, screen.width(),
                         screen.height() - m_workArea.height());
     // 90 % of the work area by the 32-bit factor, truncated, then centred from the screen
@@ -312,7 +402,7 @@ void PlayersDay::StartTheDay()
         m_programLog);
     ASSERT_TRUE(m_program->Started());
     const auto launcher = WaitForWindow([&](const XWindow& w) { return IsLauncher(w); });
-    ASSERT_TRUE(launcher) << "no launcher window";
+    ASSERT_TRUE(launcher) << "no launcher window; " << Scene();
     m_launcher = launcher->geometry;
     EXPECT_EQ(m_launcher.center(), screen.center()) << "the launcher is not centred";
 }
@@ -323,7 +413,8 @@ void PlayersDay::AskTheLauncherHowManyAreConnected()
     std::optional<std::uint16_t> port;
     ASSERT_TRUE(WaitFor([&] { return (port = ProgramPortFrom(kFirstLauncherPort)).has_value(); }))
         << "the launcher listens on no port from " << kFirstLauncherPort;
-    EXPECT_EQ(*port, m_expectedLauncherPort) << "not the first free port from 3581";
+    ExpectFirstFreePort(*port, m_expectedLauncherPort);
+    m_launcherPort = *port;
     journey::LoopbackClient client;
     ASSERT_TRUE(client.Connect(*port));
     ASSERT_TRUE(client.Send(journey::Utf16Le(u"check")));
@@ -363,21 +454,22 @@ void PlayersDay::SeeThePortalThroughTheRedirectPage()
     auto portalAt = std::find(requests.begin(), requests.end(), "GET /portal/index.html");
     EXPECT_LT(redirectAt, portalAt) << "the portal was not reached through the redirect page";
 
+    // The portal as it looks once its pictures and its frame are in, and the first server's
+    // enter button on it.
     const QRect area = kPortalArea.translated(m_launcher.topLeft());
-    std::optional<QPoint> enter;
     ASSERT_TRUE(WaitFor([&] {
-        enter = journey::TopmostGoldButton(Grab(), kServerList.translated(area.topLeft()), 40);
-        return enter.has_value();
+        m_firstPortal = Settled(area);
+        return journey::TopmostGoldButton(m_firstPortal, kServerList, 40).has_value();
     })) << "the portal shows no server to enter";
-    m_enterButton = *enter;
-    m_firstPortal = Grab().copy(area);
+    m_enterButton = journey::TopmostGoldButton(m_firstPortal, kServerList, 40)->translated(area.topLeft());
     Keep("01-launcher.png", m_launcher);
 }
 
 void PlayersDay::OpenTheOfficialSiteInTheDefaultBrowser()
 {
-    m_x->Click(kOfficialSiteButton.translated(m_launcher.topLeft()).center());
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_opened); })) << "no browser was asked";
+    const bool lit = ClickButton(kOfficialSiteButton.translated(m_launcher.topLeft()));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(m_opened); }))
+        << "no browser was asked" << Unlit(lit);
     EXPECT_TRUE(QRegularExpression("^http://127\\.0\\.0\\.1:18631/publish/hot_update/url_redirect/"
                                    "jump7\\.html\\?type=1&ver=\\d{1,5}\\n$")
                     .match(QString::fromStdString(ReadFile(m_opened)))
@@ -390,16 +482,16 @@ void PlayersDay::OpenTheOfficialSiteInTheDefaultBrowser()
 void PlayersDay::StartTheGameFromThePortal()
 {
     m_expectedGamePort = FirstFreePortFrom(kFirstGamePort);
-    m_x->Click(m_enterButton);
+    const bool lit = ClickButton(m_enterButton);
     const auto game = WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); });
     ASSERT_TRUE(game) << "no game window of " << m_expectedGame.width() << "x"
                       << m_expectedGame.height() << " at " << m_expectedGame.x() << ","
-                      << m_expectedGame.y();
+                      << m_expectedGame.y() << Unlit(lit) << "; " << Scene();
     m_game = *game;
     EXPECT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsLauncher(w); }))
         << "the launcher did not hide";
     EXPECT_TRUE(WaitFor([&] {
-        return CountRequests(QRegularExpression("^GET /game/index\\.html\\?server=1$")) == 1;
+        return CountRequests(QRegularExpression("^GET /game/index\\.html\\?server=1$")) > 0;
     })) << "the game page was not fetched";
 
     // The title bar shows the page's title: its label, drawn in the title font, against the
@@ -432,7 +524,7 @@ void PlayersDay::LetTheGamePageShowABalloon()
     ASSERT_TRUE(WaitFor([&] { return (port = ProgramPortFrom(kFirstGamePort)).has_value(); }))
         << "the game window listens on no port from " << kFirstGamePort;
     m_gamePort = *port;
-    EXPECT_EQ(m_gamePort, m_expectedGamePort) << "not the first free port from 10803";
+    ExpectFirstFreePort(m_gamePort, m_expectedGamePort);
 
     journey::LoopbackClient policy;
     ASSERT_TRUE(policy.Connect(m_gamePort));
@@ -457,7 +549,7 @@ void PlayersDay::LetTheGamePageShowABalloon()
     };
     ASSERT_TRUE(plugin.Send(journey::Utf16Le(u"showTip#星辰试炼#欢迎来到一区#1")));
     const auto balloon = WaitForWindow([&](const XWindow& w) { return isNew(w); });
-    ASSERT_TRUE(balloon) << "no balloon appeared";
+    ASSERT_TRUE(balloon) << "no balloon appeared; " << Scene();
     const auto tray = FindWindow([&](const XWindow& w) { return IsTrayIcon(w); });
     ASSERT_TRUE(tray) << "the game window shows no notification-area icon";
     EXPECT_LT((balloon->geometry.center() - tray->geometry.center()).manhattanLength(), 600)
@@ -471,14 +563,14 @@ void PlayersDay::ReloadWithF5()
     const auto fetched = CountRequests(gamePage);
     // The player clicks into the game first, so that the keys go to it.
     m_x->Click(m_game.geometry.center());
-    m_x->Key("F5");
-    EXPECT_TRUE(WaitFor([&] { return CountRequests(gamePage) == fetched + 1; }))
+    ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the game window is not active";
+    EXPECT_TRUE(WaitFor([&] { return CountRequests(gamePage) > fetched; }))
         << "F5 did not fetch the game page again";
 }
 
 void PlayersDay::HideWithF9AndComeBackFromTheTray()
 {
-    m_x->Key("F9");
+    ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
     ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
         << "F9 did not hide the game window";
     const auto tray = FindWindow([&](const XWindow& w) { return IsTrayIcon(w); });
@@ -492,29 +584,30 @@ void PlayersDay::ChangeServer()
 {
     const QRegularExpression redirect(
         "^GET /publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$");
-    m_x->Click(OnGameWindow(QPoint(70, 22) + QPoint(56 / 2, 20 / 2))); // GraphicButton6
+    const auto portalLoads = CountRequests(redirect);
+    const bool lit = ClickButton(OnGameWindow(QRect(70, 22, 56, 20))); // GraphicButton6
     ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
-        << "the game window did not hide";
+        << "the game window did not hide" << Unlit(lit);
     ASSERT_TRUE(WaitForWindow([&](const XWindow& w) { return IsLauncher(w); }))
-        << "the launcher did not come back";
+        << "the launcher did not come back; " << Scene();
     EXPECT_FALSE(FindWindow([&](const XWindow& w) { return IsTrayIcon(w); }))
         << "the notification-area icon stayed";
-    EXPECT_TRUE(WaitFor([&] { return CountRequests(redirect) == 2; }))
+    EXPECT_TRUE(WaitFor([&] { return CountRequests(redirect) > portalLoads; }))
         << "the portal was not loaded anew through the redirect page";
     // The portal again, as the player saw it the first time.
     const QRect area = kPortalArea.translated(m_launcher.topLeft());
     double sameness = 0;
     EXPECT_TRUE(WaitFor([&] {
-        return (sameness = journey::Sameness(Grab().copy(area), m_firstPortal)) > 0.99;
+        return (sameness = journey::Sameness(Settled(area), m_firstPortal)) > 0.99;
     })) << "the launcher does not show the portal again: " << sameness * 100
         << " % of it as the first time";
 }
 
 void PlayersDay::StartTheGameAgain()
 {
-    m_x->Click(m_enterButton);
+    const bool lit = ClickButton(m_enterButton);
     const auto game = WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); });
-    ASSERT_TRUE(game) << "the game window did not open again";
+    ASSERT_TRUE(game) << "the game window did not open again" << Unlit(lit) << "; " << Scene();
     m_game = *game;
     EXPECT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsLauncher(w); }));
     EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsTrayIcon(w); }))
@@ -523,12 +616,12 @@ void PlayersDay::StartTheGameAgain()
 
 void PlayersDay::QuitWithTheCrossAndConfirm()
 {
-    m_x->Click(OnGameWindow(QPoint(380, 2) + QPoint(32 / 2, 27 / 2))); // GraphicButton1
-    const auto box = WaitForWindow(
-        [&](const XWindow& w) { return w.name.rfind(kQuitBoxTitle, 0) == 0; }, 10s);
-    ASSERT_TRUE(box) << "no confirmation box";
+    const bool lit = ClickButton(OnGameWindow(QRect(380, 2, 32, 27))); // GraphicButton1
+    const auto box =
+        WaitForWindow([&](const XWindow& w) { return w.name.rfind(kQuitBoxTitle, 0) == 0; });
+    ASSERT_TRUE(box) << "no confirmation box" << Unlit(lit) << "; " << Scene();
     // Yes is the box's first and default button.
-    m_x->Key("Return");
+    ASSERT_TRUE(PressKeyIn(box->id, "Return")) << "the confirmation box is not active";
     m_confirmedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitUntilGone([&](const XWindow& w) { return w.id == box->id; }));
     EXPECT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
@@ -538,10 +631,10 @@ void PlayersDay::QuitWithTheCrossAndConfirm()
 void PlayersDay::SeeTheBubbleBesideTheDesktopIcon()
 {
     EXPECT_TRUE(WaitFor([&] { return m_x->RootProperty("_NET_SHOWING_DESKTOP") == "1"; }))
-        << "the desktop was not shown";
+        << "the desktop was not shown; " << Scene();
     const QRect expected(kIconPosition + QPoint(kAnchorOffset, kAnchorOffset), kTipSize);
     const auto tip = WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
-    ASSERT_TRUE(tip) << "no close-tip bubble";
+    ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
     EXPECT_EQ(tip->geometry, expected) << "the bubble is not beside the desktop icon";
     Keep("04-close-tip.png",
          tip->geometry.united(QRect(kIconPosition, kIconItem)).adjusted(-24, -24, 24, 24));
@@ -576,7 +669,7 @@ void PlayersDay::EndAfterTheCountDown()
     EXPECT_GT(after, 7s) << "ended before the count-down";
     EXPECT_LT(after, 10s) << "ended long after the count-down";
     EXPECT_FALSE(journey::SomeoneListensOn(m_gamePort));
-    EXPECT_FALSE(journey::SomeoneListensOn(m_expectedLauncherPort));
+    EXPECT_FALSE(journey::SomeoneListensOn(m_launcherPort));
 }
 
 // Runs the steps in order and stops after the first one that fails.

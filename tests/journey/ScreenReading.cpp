@@ -96,7 +96,7 @@ QImage DrawText(const QString& text, const QFont& font, QColor ink, QColor backg
     return image;
 }
 
-std::optional<QPoint> TopmostGoldButton(const QImage& picture, const QRect& area, int minWidth)
+std::optional<QRect> TopmostGoldButton(const QImage& picture, const QRect& area, int minWidth)
 {
     const auto gold = [](QRgb p) {
         const int r = qRed(p), g = qGreen(p), b = qBlue(p);
@@ -121,7 +121,7 @@ std::optional<QPoint> TopmostGoldButton(const QImage& picture, const QRect& area
     }
     if (band.isEmpty())
         return std::nullopt;
-    return band.center();
+    return band;
 }
 
 std::optional<int> ReadDigit(const QImage& picture, const QRect& area, const QFont& font,

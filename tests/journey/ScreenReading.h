@@ -50,9 +50,9 @@ double Sameness(const QImage& a, const QImage& b);
 // The text drawn once in this font and colour on a plain background, as a label draws it.
 QImage DrawText(const QString& text, const QFont& font, QColor ink, QColor background);
 
-// The middle of the topmost button in the area whose face is a gold gradient (the portal's
-// "enter" buttons): the first band of rows holding an unbroken gold run at least minWidth wide.
-std::optional<QPoint> TopmostGoldButton(const QImage& picture, const QRect& area, int minWidth);
+// The face of the topmost button in the area that is a gold gradient (the portal's "enter"
+// buttons): the first band of rows holding an unbroken gold run at least minWidth wide.
+std::optional<QRect> TopmostGoldButton(const QImage& picture, const QRect& area, int minWidth);
 
 // The best reading of a single digit in the area, or nothing when the area holds no ink.
 std::optional<int> ReadDigit(const QImage& picture, const QRect& area, const QFont& font,

@@ -16,11 +16,6 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::string Coordinates(QPoint at)
-{
-    return std::to_string(at.x()) + " " + std::to_string(at.y());
-}
-
 } // namespace
 
 std::vector<XWindow> XDesktop::VisibleWindows(pid_t pid) const
@@ -62,21 +57,28 @@ std::vector<XWindow> XDesktop::VisibleWindows(pid_t pid) const
 
 void XDesktop::Click(QPoint at) const
 {
-    Run({"sh", "-c", "xdotool mousemove " + Coordinates(at) + " && sleep 0.1 && xdotool click 1"},
+    Run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"},
         m_environment);
 }
 
 void XDesktop::DoubleClick(QPoint at) const
 {
-    Run({"sh", "-c",
-         "xdotool mousemove " + Coordinates(at) +
-             " && sleep 0.1 && xdotool click --repeat 2 --delay 80 1"},
+    Run({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y()), "click",
+         "--repeat", "2", "--delay", "80", "1"},
         m_environment);
 }
 
 void XDesktop::MovePointer(QPoint to) const
 {
     Run({"xdotool", "mousemove", std::to_string(to.x()), std::to_string(to.y())}, m_environment);
+}
+
+std::optional<unsigned long> XDesktop::ActiveWindow() const
+{
+    auto result = Run({"xdotool", "getactivewindow"}, m_environment);
+    if (result.exitCode != 0 || result.output.empty())
+        return std::nullopt;
+    return std::stoul(result.output);
 }
 
 void XDesktop::Key(const std::string& name) const

@@ -35,6 +35,8 @@ public:
     void Click(QPoint at) const;
     void DoubleClick(QPoint at) const;
     void MovePointer(QPoint to) const;
+    // The window the window manager has made active; nothing when there is none.
+    std::optional<unsigned long> ActiveWindow() const;
     // A key by its X name ("F5", "Return"), sent to whatever has the keyboard focus.
     void Key(const std::string& name) const;
 

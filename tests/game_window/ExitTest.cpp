@@ -1,11 +1,15 @@
 #include "GameWindowFixture.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/TTrayIcon.h"
+#include "app/state/ProcessState.h"
 #include "platform/browser/TWebBrowser.h"
+#include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -48,6 +52,34 @@ TEST_F(GameWindowTest, TheCrossAsksAndNoLeavesTheGameRunning)
     EXPECT_TRUE(m_window->IdTCPServer1.Active());
     EXPECT_FALSE(m_window->Timer1->isActive());
     EXPECT_EQ(m_window->WebBrowser1->LocationURL(), game);
+}
+
+// Confirmed, but the desktop cannot be shown: the failure path ends the process at once with
+// exit code 0, before any tip could be shown. The question is answered in a process of its own.
+TEST_F(GameWindowTest, AFailureAfterYesEndsTheProcessAtOnceWithZero)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ServeRecordingPage("/game.html");
+    ASSERT_TRUE(StartAndWait(At(QStringLiteral("/game.html?server=1"))));
+    m_services->desktopCanBeShown = false;
+    TForm3 tip;
+    Form3 = &tip;
+
+    EXPECT_EXIT(
+        {
+            QTimer answer;
+            QObject::connect(&answer, &QTimer::timeout, [] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                    box->button(QMessageBox::Yes)->click();
+            });
+            answer.start(20);
+            m_window->GraphicButton1->OnClick()(m_window->GraphicButton1);
+            // Only a sequence that did not end the process comes here.
+            std::fprintf(stderr, "the sequence returned\n");
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+    Form3 = nullptr;
 }
 
 } // namespace

@@ -99,8 +99,8 @@ std::vector<std::string> Environment::Entries() const
     return entries;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& command,
-                           const Environment& environment, const std::filesystem::path& output)
+ChildProcess::ChildProcess(const std::vector<std::string>& command, const Environment& environment,
+                           const std::filesystem::path& output)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

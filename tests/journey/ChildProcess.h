@@ -57,7 +57,7 @@ private:
 
 struct CommandResult
 {
-    int exitCode = -1; // -1 when the command could not be run or did not end in time
+    int exitCode = -1;  // -1 when the command could not be run or did not end in time
     std::string output; // standard output
 };
 

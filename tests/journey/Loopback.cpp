@@ -35,9 +35,9 @@ std::vector<ListeningSocket> LoopbackListeners()
         fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
             timeout >> inode;
         if (state == kListen && local.rfind(kLoopback, 0) == 0)
-            sockets.push_back(
-                {static_cast<std::uint16_t>(std::stoul(local.substr(kLoopback.size()), nullptr, 16)),
-                 inode});
+            sockets.push_back({static_cast<std::uint16_t>(
+                                   std::stoul(local.substr(kLoopback.size()), nullptr, 16)),
+                               inode});
     }
     return sockets;
 }
@@ -59,8 +59,7 @@ bool LoopbackClient::Connect(std::uint16_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return m_fd >= 0 &&
-           ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
 }
 
 bool LoopbackClient::Send(std::string_view bytes)

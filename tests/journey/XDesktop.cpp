@@ -22,8 +22,8 @@ std::vector<XWindow> XDesktop::VisibleWindows(pid_t pid) const
 {
     // One run for the whole list: every window's geometry block, then every window's name, in
     // the same order. Every condition must hold, and the empty pattern matches any title.
-    auto result = Run({"xdotool", "search", "--all", "--onlyvisible", "--pid",
-                       std::to_string(pid), "", "getwindowgeometry", "--shell", "%@", "getwindowname", "%@"},
+    auto result = Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
+                       "", "getwindowgeometry", "--shell", "%@", "getwindowname", "%@"},
                       m_environment);
     std::vector<XWindow> windows;
     if (result.exitCode != 0)

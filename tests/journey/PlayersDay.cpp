@@ -76,6 +76,15 @@ void PlayersDay::TearDown()
     m_demo.reset();
 }
 
+QRect PlayersDay::ReadWorkArea() const
+{
+    std::istringstream values(m_x->RootProperty("_NET_WORKAREA").value_or(""));
+    int left = 0, top = 0, width = 0, height = 0;
+    char comma;
+    values >> left >> comma >> top >> comma >> width >> comma >> height;
+    return QRect(left, top, width, height);
+}
+
 QImage PlayersDay::Grab() const
 {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();

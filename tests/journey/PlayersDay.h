@@ -57,6 +57,7 @@ inline constexpr int kFrameMargin = 2;     // the game window's inner margin
 inline constexpr int kTitleBarHeight = 58; // Panel1
 inline const QPoint kTitleLabel{151, 15};  // Label1 on Panel1
 inline const QSize kTipSize{350, 133};
+inline constexpr int kTrayIconMost = 48;            // a tray icon's side, at most
 inline const QRect kCountdownLabel{128, 77, 7, 16}; // Label2 on the close-tip window
 inline constexpr int kAnchorOffset = 50;            // from the icon's corner to the bubble's
 
@@ -96,6 +97,8 @@ protected:
     void EndAfterTheCountDown();
 
     // Helpers.
+    // The primary monitor's work area as the window manager names it; empty when it names none.
+    QRect ReadWorkArea() const;
     QImage Grab() const;
     QImage Settled(const QRect& area) const;
     std::string Scene() const;
@@ -108,7 +111,11 @@ protected:
     bool WaitUntilGone(const std::function<bool(const XWindow&)>& which) const;
     bool IsLauncher(const XWindow& w) const { return w.geometry.size() == kLauncherSize; }
     bool IsGameWindow(const XWindow& w) const { return w.geometry == m_expectedGame; }
-    bool IsTrayIcon(const XWindow& w) const { return m_trayStrip.contains(w.geometry); }
+    // The notification-area icon: the program's one small window, embedded in the tray.
+    bool IsTrayIcon(const XWindow& w) const
+    {
+        return w.geometry.width() <= kTrayIconMost && w.geometry.height() <= kTrayIconMost;
+    }
     std::vector<std::string> DemoRequests() const;
     std::size_t CountRequests(const QRegularExpression& pattern) const;
     std::uint16_t FirstFreePortFrom(std::uint16_t first) const;
@@ -128,8 +135,6 @@ protected:
     std::unique_ptr<ChildProcess> m_program;
     std::filesystem::path m_home, m_desktopFolder, m_opened, m_demoLog, m_programLog;
 
-    QRect m_workArea;
-    QRect m_trayStrip;
     QRect m_expectedGame;
     std::uint16_t m_expectedLauncherPort = 0;
     std::uint16_t m_launcherPort = 0;

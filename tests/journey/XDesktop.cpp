@@ -21,7 +21,9 @@ std::vector<std::string> Lines(const std::string& text)
 std::vector<XWindow> XDesktop::VisibleWindows(pid_t pid) const
 {
     // One run for the whole list: every window's geometry block, then every window's name, in
-    // the same order. Every condition must hold, and the empty pattern matches any title.
+    // the same order. Every condition must hold, and the empty pattern matches any title. A
+    // window that goes while xdotool walks the tree fails the whole run: the list is then empty
+    // for this once, and the caller's wait asks again.
     auto result = Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
                        "", "getwindowgeometry", "--shell", "%@", "getwindowname", "%@"},
                       m_environment);

@@ -42,14 +42,22 @@ for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
-trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
-    --widthtype request --height 28 --tint 0x202020 --transparent false \
-    >"$work/trayer.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1052' && break
-    sleep 0.05
+# trayer now and then comes up before openbox manages it and then reserves no strip; such a
+# tray is started again, so that every session has the same work area.
+for attempt in 1 2 3; do
+    trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
+        --widthtype request --height 28 --tint 0x202020 --transparent false \
+        >"$work/trayer.log" 2>&1 &
+    tray=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1052' && break 2
+        sleep 0.05
+    done
+    [[ $attempt -eq 3 ]] && break # keep the last tray, strip or not
+    kill "$tray" 2>/dev/null || true
+    wait "$tray" 2>/dev/null || true
 done
+pids+=($tray)
 
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 set +e

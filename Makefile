@@ -16,9 +16,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test: unit, widget (offscreen) and desktop tests, the last inside a private X session.
+# Every test: unit, widget (offscreen) and desktop tests, the last inside a private X session;
+# as root in a network namespace of its own, so the program's fixed ports are the tests' alone.
 test: build
-	cd $(BUILD) && ../scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
+	cd $(BUILD) && ../scripts/private-network.sh ../scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
 
 # Every benchmark program, one after the other, inside a private X session; each prints its
 # figures.

@@ -333,9 +333,13 @@ TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsSe
     ASSERT_TRUE(ClickAt(OnScreen(Form2->GraphicButton6)));
     ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && m_completed.count(portal) == 2; }));
     EXPECT_FALSE(Form2->isVisible());
+    // Seeded from the clock in seconds, a way back within the same second draws the same
+    // address, which the engine may then take from its cache: count the navigations, not the
+    // server's requests.
     const QRegularExpression redirect(QStringLiteral(
-        "^GET /publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
-    EXPECT_EQ(site->Requests().filter(redirect).size(), 2) << "a new redirect address";
+        "/publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
+    EXPECT_EQ(m_navigated.filter(redirect).size(), 2)
+        << "the portal again through a redirect address: " << m_navigated.join(", ").toStdString();
     EXPECT_FALSE(form.IdTCPServer0.Active()) << "the launcher's server is not started again";
     EXPECT_FALSE(Listening(LauncherPort));
 }

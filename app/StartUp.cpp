@@ -81,7 +81,7 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));
-    application.setDesktopFileName(QStringLiteral("korvalin"));
+    application.setDesktopFileName(QStringLiteral(KORVALIN_APP_ID));
     // The title the error box and the tray icon show. As the application's name, not its
     // display name, which Qt would append to every window's caption.
     application.setApplicationName(QString::fromStdString(ApplicationTitleFor(

@@ -13,6 +13,7 @@ packages=(
     xvfb xauth dbus-daemon openbox trayer pcmanfm xdotool x11-utils x11-xserver-utils imagemagick
     libglib2.0-bin desktop-file-utils
     dpkg-dev file iproute2
+    lintian appstream
 )
 
 missing=()

@@ -7,6 +7,8 @@
 # the package and what its installation pulled in.
 # Installs system packages, so it needs root and is not part of `make test`.
 # Usage: scripts/check-package.sh [BUILD_DIR]      (default: build)
+#        scripts/check-package.sh --lint [BUILD_DIR]   only makes and lints the package, as ctest
+#                                                      does; needs no root
 set -euo pipefail
 
 # The id is KORVALIN_APP_ID of CMakeLists.txt.
@@ -84,8 +86,51 @@ run_in_session() {
     echo "ok: closing the launcher ended the program"
 }
 
+# The package's files as Debian and software centres judge them: lintian on the package, then
+# appstreamcli on the metadata on its own and with the package's other files, which ties its
+# launchable to the menu entry, whose Exec is the installed program. Errors and warnings fail;
+# lintian's other findings are shown.
+lint_package() {
+    local deb=$1 tree
+    echo "-- lintian $(basename "$deb")"
+    local lintian=(lintian --info --fail-on error,warning "$deb")
+    # It needs no privileges, so as root it does not get them.
+    [[ $(id -u) -ne 0 ]] || lintian=(env HOME=/tmp runuser -u nobody -- "${lintian[@]}")
+    "${lintian[@]}" || fail "lintian finds errors or warnings in the package"
+    echo "ok: lintian finds no error and no warning"
+
+    tree=$(mktemp -d)
+    dpkg-deb -x "$deb" "$tree"
+    local fault=""
+    if ! appstreamcli validate --no-net "$tree$metainfo"; then
+        fault="appstreamcli finds faults in $metainfo"
+    elif ! appstreamcli validate-tree --no-net "$tree" >"$tree.log"; then
+        cat "$tree.log"
+        fault="appstreamcli finds faults in the package's tree"
+    elif [[ ! -x $tree$program ]] || ! grep -qxF "Exec=$program" "$tree$entry"; then
+        fault="the menu entry does not start $program: $(grep '^Exec=' "$tree$entry")"
+    fi
+    rm -rf "$tree" "$tree.log"
+    [[ -z $fault ]] || fail "$fault"
+    echo "ok: appstreamcli validates the metadata and its launchable $(basename "$entry"),"
+    echo "    which starts $program"
+}
+
 if [[ ${1:-} == --in-session ]]; then
     run_in_session "$2"
+    exit 0
+fi
+
+# Only the package's files, without installing it, so without root: makes the package from the
+# build in BUILD_DIR in a folder of its own and lints it.
+if [[ ${1:-} == --lint ]]; then
+    build=$(realpath "${2:-build}")
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+    chmod 755 "$out"
+    (cd "$build" && cpack -G DEB -B "$out" >/dev/null) || fail "cpack failed"
+    lint_package "$(echo "$out"/korvalin_*.deb)"
+    echo "PASS: lintian and appstreamcli accept the package"
     exit 0
 fi
 
@@ -114,22 +159,7 @@ deb=$(realpath "$build/korvalin_${version}_$(dpkg --print-architecture).deb")
 echo "ok: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 echo "    Depends: $(dpkg-deb -f "$deb" Depends)"
 
-# lintian needs no privileges, so it does not get them. Its findings are all shown; an error or
-# a warning fails.
-echo "-- lintian $(basename "$deb")"
-HOME=/tmp runuser -u nobody -- lintian --info --fail-on error,warning "$deb" ||
-    fail "lintian finds errors or warnings in the package"
-echo "ok: lintian finds no error and no warning"
-# The metadata on its own, then with the package's other files, which ties its launchable to the
-# menu entry.
-tree=$(mktemp -d)
-trap 'rm -rf "$tree"' EXIT
-dpkg-deb -x "$deb" "$tree"
-appstreamcli validate --no-net "$tree$metainfo" || fail "appstreamcli finds faults in $metainfo"
-appstreamcli validate-tree --no-net "$tree" >/dev/null ||
-    { appstreamcli validate-tree --no-net "$tree"; fail "appstreamcli finds faults in the package's tree"; }
-rm -rf "$tree"
-echo "ok: appstreamcli validates the metadata and its launchable $(basename "$entry")"
+lint_package "$deb"
 
 # Other people may install or remove packages on this machine meanwhile, so the clean-up undoes
 # only what this check's own apt-get run did: the packages that apt-get names as NEW.

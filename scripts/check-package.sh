@@ -93,7 +93,7 @@ run_in_session() {
 lint_package() {
     local deb=$1 tree
     echo "-- lintian $(basename "$deb")"
-    local lintian=(lintian --info --fail-on error,warning "$deb")
+    local lintian=(lintian --display-info --fail-on error,warning "$deb")
     # It needs no privileges, so as root it does not get them.
     [[ $(id -u) -ne 0 ]] || lintian=(env HOME=/tmp runuser -u nobody -- "${lintian[@]}")
     "${lintian[@]}" || fail "lintian finds errors or warnings in the package"

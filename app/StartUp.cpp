@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "app/WindowSystemStart.h"
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
@@ -10,9 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QStandardPaths>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -77,7 +79,17 @@ FormFactories DefaultFormFactories()
 int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
     browser::PrepareEngine();
-    QApplication application(argc, argv);
+    // The program takes no arguments: the application object gets its name alone, so that
+    // neither Qt's own options (-qwindowtitle, -platform, ...) nor the engine's switches can be
+    // given on the command line. The environment still chooses the platform.
+    char fallbackName[] = "korvalin";
+    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    std::optional<WindowSystemStart> windowSystemStart(
+        std::in_place, QString::fromLocal8Bit(programName).section('/', -1).toStdString());
+    QApplication application(qtArgc, qtArgv);
+    windowSystemStart.reset();
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));

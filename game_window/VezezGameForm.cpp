@@ -168,11 +168,15 @@ void TForm2::BuildControls()
     QPalette labelPalette = Label1->palette();
     labelPalette.setColor(QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
     Label1->setPalette(labelPalette);
+    // A page's title is its text, never markup.
+    Label1->setTextFormat(Qt::PlainText);
     Label1->move(151, 15);
     Label1->adjustSize();
     Image3->setGeometry(10, 3, 135, 51);
     Image3->raise();
     Label1->raise();
+    // The title runs beneath the buttons' panel, however long it is.
+    Panel3->raise();
     for (QLabel* picture : {Image1, Image2, Label1})
         picture->installEventFilter(this);
 

@@ -6,13 +6,13 @@
 #include "game_window/GameGeometry.h"
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/TTrayIcon.h"
+#include "game_window/YesNoBox.h"
 #include "platform/browser/TWebBrowser.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -433,9 +433,7 @@ void TForm2::GraphicButton1Click()
 
 bool TForm2::AskYesNo(std::u16string_view text, std::u16string_view caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringView(caption).toString(),
-                    QStringView(text).toString(), QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec() == QMessageBox::Yes;
+    return AskYesNoBox(this, QStringView(caption).toString(), QStringView(text).toString());
 }
 
 void TForm2::StopBrowser()

@@ -6,6 +6,7 @@
 #include "controls/TGraphicBtn.h"
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/VezezGameForm.h"
+#include "game_window/YesNoBox.h"
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/LauncherHitTest.h"
@@ -18,7 +19,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -335,10 +335,7 @@ void TForm1::GraphicButton5Click()
 
 void TForm1::GraphicButton6Click()
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("确认"),
-                    QStringLiteral("确定要清除浏览器缓存？"), QMessageBox::Yes | QMessageBox::No,
-                    this);
-    if (box.exec() != QMessageBox::Yes)
+    if (!AskYesNoBox(this, QStringLiteral("确认"), QStringLiteral("确定要清除浏览器缓存？")))
         return;
     setCursor(Qt::WaitCursor);
     browser::ClearHttpCache();

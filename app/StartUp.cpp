@@ -11,8 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <exception>
 #include <optional>
 
@@ -49,6 +52,18 @@ std::u16string ShortcutIcon()
     if (!QFile::exists(path) && QDir().mkpath(dir))
         QFile::copy(QStringLiteral(":/assets/app/icon.png"), path);
     return path.toStdU16String();
+}
+
+// Qt's own texts, such as the boxes' Yes and No, in the language of the system's locale, from
+// the translations installed with Qt; without them, or for a language they lack, in English.
+void InstallQtTranslations(QApplication& application)
+{
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(translator);
+    else
+        delete translator;
 }
 
 } // namespace
@@ -90,6 +105,7 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
         std::in_place, QString::fromLocal8Bit(programName).section('/', -1).toStdString());
     QApplication application(qtArgc, qtArgv);
     windowSystemStart.reset();
+    InstallQtTranslations(application);
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));

@@ -2,6 +2,7 @@
 
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
+#include "game_window/YesNoBox.h"
 #include "launcher/VezezEnterForm.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
@@ -152,6 +153,56 @@ TEST(StartUp, CommandLineOptionsAreNotHonoured)
     EXPECT_EQ(platform, QStringLiteral("xcb"));
     EXPECT_EQ(launcherCaption, QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Korvalin\""));
 }
+
+struct LanguageCase
+{
+    const char* name;
+    const char* lang;
+    const char* yes;
+    const char* no;
+
+    friend void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The engine starts once per process: each case is a test, and ctest runs each in a process of
+// its own.
+class QtTextsTest : public testing::TestWithParam<LanguageCase>
+{
+};
+
+// The boxes' buttons speak the system's language through Qt's own translations.
+TEST_P(QtTextsTest, FollowTheSystemLanguage)
+{
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qunsetenv("LANGUAGE");
+    qputenv("LANG", GetParam().lang);
+    QString yes, no;
+    auto factories = DefaultFormFactories();
+    auto tip = factories.createTipWindow;
+    factories.createTipWindow = [&, tip](desktop::DesktopServices& services) {
+        tip(services);
+        QTimer::singleShot(0, [&] {
+            const auto box = NewYesNoBox(Form1, QStringLiteral("确认"), QStringLiteral("?"));
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            Form1->close();
+        });
+    };
+    EXPECT_EQ(RunApplication(argc, argv, factories), 0);
+    // Shortcut marks aside: "&Yes", "是(&Y)".
+    EXPECT_EQ(yes.remove(QStringLiteral("(&Y)")), QString::fromUtf8(GetParam().yes));
+    EXPECT_EQ(no.remove(QStringLiteral("(&N)")), QString::fromUtf8(GetParam().no));
+}
+
+const LanguageCase kLanguageCases[] = {
+    {"Chinese", "zh_CN.UTF-8", "是", "否"},
+    {"English", "en_US.UTF-8", "&Yes", "&No"},
+    {"Untranslated", "tlh_XX.UTF-8", "&Yes", "&No"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, QtTextsTest, testing::ValuesIn(kLanguageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NoDisplayCase
 {

@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "app/BuiltInIcon.h"
 #include "app/WindowSystemStart.h"
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
@@ -8,8 +9,6 @@
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -46,12 +45,9 @@ std::u16string ShortcutIcon()
 {
     if (!QIcon::fromTheme(QStringLiteral("korvalin")).isNull())
         return u"korvalin";
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/korvalin");
-    const QString path = dir + QStringLiteral("/korvalin.png");
-    if (!QFile::exists(path) && QDir().mkpath(dir))
-        QFile::copy(QStringLiteral(":/assets/app/icon.png"), path);
-    return path.toStdU16String();
+    return CopyOfBuiltInIcon(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/korvalin"))
+        .toStdU16String();
 }
 
 // Qt's own texts, such as the boxes' Yes and No, in the language of the system's locale, from

@@ -215,7 +215,9 @@ make_frame() {
         "$w/frame.png"
     # Keep the window's edge crisp: what is barely covered becomes clear, nothing half-clear
     # spreads beyond the antialiased rim of the shapes.
-    convert "$w/frame.png" -channel A -fx 'a<0.08?0:a' +channel "$w/frame2.png"
+    # The rows below the window stay clear of the trim's antialiased rim.
+    convert "$w/frame.png" -channel A -fx 'a<0.08?0:a' +channel \
+        \( -size 1280x32 xc:none \) -geometry +0+768 -compose Copy -composite "$w/frame2.png"
     png32 "$w/frame2.png" launcher/frame.png
 }
 

@@ -1,5 +1,7 @@
 #include "StartUp.h"
 
+#include "app/BuiltInIcon.h"
+#include "app/WindowSystemStart.h"
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
@@ -7,12 +9,14 @@
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
-#include <QStandardPaths>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -41,12 +45,21 @@ std::u16string ShortcutIcon()
 {
     if (!QIcon::fromTheme(QStringLiteral("korvalin")).isNull())
         return u"korvalin";
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/korvalin");
-    const QString path = dir + QStringLiteral("/korvalin.png");
-    if (!QFile::exists(path) && QDir().mkpath(dir))
-        QFile::copy(QStringLiteral(":/assets/app/icon.png"), path);
-    return path.toStdU16String();
+    return CopyOfBuiltInIcon(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/korvalin"))
+        .toStdU16String();
+}
+
+// Qt's own texts, such as the boxes' Yes and No, in the language of the system's locale, from
+// the translations installed with Qt; without them, or for a language they lack, in English.
+void InstallQtTranslations(QApplication& application)
+{
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(translator);
+    else
+        delete translator;
 }
 
 } // namespace
@@ -77,7 +90,18 @@ FormFactories DefaultFormFactories()
 int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
     browser::PrepareEngine();
-    QApplication application(argc, argv);
+    // The program takes no arguments: the application object gets its name alone, so that
+    // neither Qt's own options (-qwindowtitle, -platform, ...) nor the engine's switches can be
+    // given on the command line. The environment still chooses the platform.
+    char fallbackName[] = "korvalin";
+    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    std::optional<WindowSystemStart> windowSystemStart(
+        std::in_place, QString::fromLocal8Bit(programName).section('/', -1).toStdString());
+    QApplication application(qtArgc, qtArgv);
+    windowSystemStart.reset();
+    InstallQtTranslations(application);
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));

@@ -6,13 +6,13 @@
 #include "game_window/GameGeometry.h"
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/TTrayIcon.h"
+#include "game_window/YesNoBox.h"
 #include "platform/browser/TWebBrowser.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -168,11 +168,15 @@ void TForm2::BuildControls()
     QPalette labelPalette = Label1->palette();
     labelPalette.setColor(QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
     Label1->setPalette(labelPalette);
+    // A page's title is its text, never markup.
+    Label1->setTextFormat(Qt::PlainText);
     Label1->move(151, 15);
     Label1->adjustSize();
     Image3->setGeometry(10, 3, 135, 51);
     Image3->raise();
     Label1->raise();
+    // The title runs beneath the buttons' panel, however long it is.
+    Panel3->raise();
     for (QLabel* picture : {Image1, Image2, Label1})
         picture->installEventFilter(this);
 
@@ -429,9 +433,7 @@ void TForm2::GraphicButton1Click()
 
 bool TForm2::AskYesNo(std::u16string_view text, std::u16string_view caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringView(caption).toString(),
-                    QStringView(text).toString(), QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec() == QMessageBox::Yes;
+    return AskYesNoBox(this, QStringView(caption).toString(), QStringView(text).toString());
 }
 
 void TForm2::StopBrowser()

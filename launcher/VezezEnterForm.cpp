@@ -6,6 +6,7 @@
 #include "controls/TGraphicBtn.h"
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/VezezGameForm.h"
+#include "game_window/YesNoBox.h"
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/LauncherHitTest.h"
@@ -15,10 +16,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +29,10 @@
 namespace {
 
 const QString kBlankPage = QStringLiteral("about:blank");
+
+// How often the cache folder is looked at while the engine clears it, and for how long at most.
+constexpr int kCacheClearingPollMs = 50;
+constexpr int kLongestCacheClearingMs = 5000;
 
 // The decoration of the first blank page: a centred grey "loading……" on a very dark brown page
 // without scroll bars, while the portal loads.
@@ -335,14 +340,29 @@ void TForm1::GraphicButton5Click()
 
 void TForm1::GraphicButton6Click()
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("确认"),
-                    QStringLiteral("确定要清除浏览器缓存？"), QMessageBox::Yes | QMessageBox::No,
-                    this);
-    if (box.exec() != QMessageBox::Yes)
+    if (!AskYesNoBox(this, QStringLiteral("确认"), QStringLiteral("确定要清除浏览器缓存？")))
         return;
     setCursor(Qt::WaitCursor);
+    auto entries = browser::HttpCacheEntryFiles();
     browser::ClearHttpCache();
-    unsetCursor();
+    ShowWaitUntilCacheCleared(std::move(entries));
+}
+
+void TForm1::ShowWaitUntilCacheCleared(std::vector<browser::HttpCacheFile> entries)
+{
+    auto* poll = new QTimer(this);
+    poll->setInterval(kCacheClearingPollMs);
+    connect(poll, &QTimer::timeout, this,
+            [this, poll, entries = std::move(entries),
+             deadline = QDeadlineTimer(kLongestCacheClearingMs)] {
+                if (browser::AnyStillThere(entries, browser::HttpCacheEntryFiles()) &&
+                    !deadline.hasExpired())
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                unsetCursor();
+            });
+    poll->start();
 }
 
 void TForm1::Button1Click()

@@ -4,12 +4,14 @@
 #include "game_window/MessageFilter.h"
 #include "game_window/PortalWindow.h"
 #include "localserver/ServerLifecycle.h"
+#include "platform/browser/HttpCacheFiles.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
 
 #include <QRegion>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -106,6 +108,9 @@ private:
     void GraphicButton4Click();
     void GraphicButton5Click();
     void GraphicButton6Click();
+    // The engine clears its cache in the background: the hour-glass stays until none of the
+    // entries it held is left, for a few seconds at most.
+    void ShowWaitUntilCacheCleared(std::vector<browser::HttpCacheFile> entries);
     void Button1Click();
     void Timer1Timer();
 

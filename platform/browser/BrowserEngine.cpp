@@ -1,11 +1,16 @@
 #include "BrowserEngine.h"
 
 #include "ClientSchemeHandler.h"
+#include "HttpCacheFiles.h"
 #include "SharedProfile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QWebEngineProfile>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace browser {
@@ -23,6 +28,21 @@ void PrepareEngine()
 void ClearHttpCache()
 {
     SharedProfile()->clearHttpCache();
+}
+
+std::vector<HttpCacheFile> HttpCacheEntryFiles()
+{
+    std::vector<HttpCacheFile> entries;
+    QDirIterator files(SharedProfile()->cachePath(), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        struct stat status = {};
+        if (IsHttpCacheEntryFile(files.fileName().toStdString()) &&
+            ::stat(QFile::encodeName(path).constData(), &status) == 0)
+            entries.push_back({path.toStdString(), static_cast<std::uint64_t>(status.st_ino)});
+    }
+    return entries;
 }
 
 } // namespace browser

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/browser/HttpCacheFiles.h"
+
+#include <vector>
+
 namespace browser {
 
 // Settings the engine takes only before the application object exists: call first in main.
@@ -13,5 +17,9 @@ void PrepareEngine();
 // engine restarts its network layer: it closes its connections and reloads the cookies, and
 // scripts of the pages shown at that moment read no cookies until those pages load again.
 void ClearHttpCache();
+
+// The files of the shared profile's HTTP cache folder that hold entries. Taken before
+// ClearHttpCache, the clearing is done once none of them is left (AnyStillThere).
+std::vector<HttpCacheFile> HttpCacheEntryFiles();
 
 } // namespace browser

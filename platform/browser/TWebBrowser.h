@@ -42,7 +42,8 @@ public:
     // Sets the page body's inline style borderWidth; an empty width removes the inline border
     // width and changes nothing else. Skipped when the page has no body.
     void SetBodyBorderWidth(const QString& width);
-    // The title of the page's document as it was when the document completed; empty before.
+    // The page's title as it was when the latest document of the page or of one of its frames
+    // completed; empty before any has.
     QString DocumentTitle() const;
 
     // Whether the object is a widget inside the browser, one that the page's input goes to.

@@ -1,10 +1,11 @@
+#include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/ShowingDesktop.h"
-#include "platform/codepage/Utf8.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -125,7 +126,14 @@ public:
 
     std::u16string DesktopDirectory() const override
     {
-        return Folder(QStandardPaths::DesktopLocation).toStdU16String();
+        QString path = Folder(QStandardPaths::DesktopLocation);
+        // The XDG rule: a setting that is not an absolute path counts as not set.
+        if (QDir::isRelativePath(path))
+            path = QDir::homePath() + QStringLiteral("/Desktop");
+        // Resolved as the executable's path is, so that a home reached through a link still
+        // holds a program that lies on its desktop.
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        return (resolved.isEmpty() ? path : resolved).toStdU16String();
     }
     std::u16string ProgramsFolder() const override
     {
@@ -145,8 +153,8 @@ public:
             return;
         auto path =
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
-        auto text = DesktopEntryText(
-            {codepage::ToUtf8(baseName), codepage::ToUtf8(target), codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
+        auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
+                                      codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
         if (WriteNewExecutable(path, text))
             MarkTrusted(path);
     }

@@ -1,8 +1,8 @@
 #include "ExecLine.h"
 #include "PrivateHome.h"
+#include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/KeyFile.h"
-#include "platform/codepage/Utf8.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -70,6 +70,38 @@ TEST_F(LinuxDesktopServicesTest, DesktopDirectoryIsHomeDesktopWithoutSettings)
 {
     fs::remove(m_home.Config() / "user-dirs.dirs");
     EXPECT_EQ(m_services->DesktopDirectory(), U16(m_home.Home() / "Desktop"));
+}
+
+struct DesktopSettingCase
+{
+    const char* name;
+    const char* setting; // the line in user-dirs.dirs
+    const char* folder;  // the desktop folder, under the home
+};
+
+TEST_F(LinuxDesktopServicesTest, DesktopDirectoryIsAnAbsolutePath)
+{
+    const DesktopSettingCase cases[] = {
+        {"Relative", "XDG_DESKTOP_DIR=\"Bureau\"\n", "Desktop"},
+        {"RelativeWithDots", "XDG_DESKTOP_DIR=\"./Bureau\"\n", "Desktop"},
+        {"Absolute", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "Bureau"},
+    };
+    for (const DesktopSettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home.Dir().Write("home/.config/user-dirs.dirs", c.setting);
+        EXPECT_EQ(m_services->DesktopDirectory(), U16(m_home.Home() / c.folder));
+    }
+}
+
+// A home reached through a symbolic link: the desktop folder is given resolved, as the
+// executable's path is.
+TEST_F(LinuxDesktopServicesTest, DesktopDirectoryIsResolved)
+{
+    const fs::path link = m_home.Root() / "linked-home";
+    fs::create_directory_symlink(m_home.Home(), link);
+    m_home.Environment().Set("HOME", link.string());
+    m_home.Environment().Set("XDG_CONFIG_HOME", (link / ".config").string());
+    EXPECT_EQ(m_services->DesktopDirectory(), U16(m_home.Desktop()));
 }
 
 TEST_F(LinuxDesktopServicesTest, ExecutablePathIsTheRunningProgram)

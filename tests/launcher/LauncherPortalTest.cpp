@@ -5,6 +5,7 @@
 #include "controls/TGraphicBtn.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
+#include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/desktop/DesktopServices.h"
 
@@ -12,8 +13,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
@@ -164,7 +165,8 @@ void AnswerBox(SeenBox& seen, QMessageBox::StandardButton answer)
     poll->start(20);
 }
 
-// Records the shapes the launcher's own cursor takes.
+// Records the shapes the launcher's own cursor takes, and at each change whether the cache held
+// entries that the hour-glass had seen.
 class CursorRecorder : public QObject
 {
 public:
@@ -173,6 +175,7 @@ public:
         window->installEventFilter(this);
     }
     QList<Qt::CursorShape> shapes;
+    QList<bool> entriesLeft;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -180,13 +183,18 @@ protected:
         // Qt tells of one change more than once.
         const auto shape = m_window->cursor().shape();
         if (watched == m_window && event->type() == QEvent::CursorChange &&
-            (shapes.isEmpty() || shapes.last() != shape))
+            (shapes.isEmpty() || shapes.last() != shape)) {
             shapes << shape;
+            if (shape == Qt::WaitCursor)
+                m_entries = browser::HttpCacheEntryFiles();
+            entriesLeft << browser::AnyStillThere(m_entries, browser::HttpCacheEntryFiles());
+        }
         return false;
     }
 
 private:
     QWidget* m_window;
+    std::vector<browser::HttpCacheFile> m_entries;
 };
 
 TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookieKept)
@@ -229,8 +237,11 @@ TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookie
         ASSERT_TRUE(NavigateAndWait(probeAddress));
         EXPECT_EQ(Server().Count("/cache/probe.html"), answer.fetchesAfter);
     }
+    EXPECT_TRUE(WaitUntil([&] { return cursor.shapes.size() == 2; }));
     EXPECT_EQ(cursor.shapes, (QList<Qt::CursorShape>{Qt::WaitCursor, Qt::ArrowCursor}))
         << "the hour-glass while clearing, then the default";
+    // The hour-glass goes only once the engine has really taken the entries away.
+    EXPECT_EQ(cursor.entriesLeft, (QList<bool>{true, false}));
 
     // The engine restarts its network layer once the cache is empty, which closes the
     // connections it held and reloads the cookies; the login must be there after that.
@@ -336,8 +347,8 @@ TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsSe
     // Seeded from the clock in seconds, a way back within the same second draws the same
     // address, which the engine may then take from its cache: count the navigations, not the
     // server's requests.
-    const QRegularExpression redirect(QStringLiteral(
-        "/publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
+    const QRegularExpression redirect(
+        QStringLiteral("/publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
     EXPECT_EQ(m_navigated.filter(redirect).size(), 2)
         << "the portal again through a redirect address: " << m_navigated.join(", ").toStdString();
     EXPECT_FALSE(form.IdTCPServer0.Active()) << "the launcher's server is not started again";

@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 namespace browser {
 namespace {
@@ -52,6 +53,11 @@ QWebEngineProfile* CreateSharedProfile()
     // Clearing the HTTP cache restarts the engine's network layer, which reloads the cookies
     // from disk; session cookies would be lost with it (the user logged out) unless restored.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    // A local document reads neither other local files nor remote resources. Web pages never
+    // reach local files in the engine; the windows load no local document of their own.
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     profile->installUrlSchemeHandler(ClientSchemeHandler::kScheme,
                                      new ClientSchemeHandler(profile));
     profile->scripts()->insert(PageReportScript());

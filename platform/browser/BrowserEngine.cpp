@@ -1,6 +1,7 @@
 #include "BrowserEngine.h"
 
 #include "ClientSchemeHandler.h"
+#include "CookieKeeper.h"
 #include "SharedProfile.h"
 
 #include <QByteArray>
@@ -22,7 +23,7 @@ void PrepareEngine()
 
 void ClearHttpCache()
 {
-    SharedProfile()->clearHttpCache();
+    SharedCookieKeeper().ClearHttpCache();
 }
 
 } // namespace browser

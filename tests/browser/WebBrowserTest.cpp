@@ -477,7 +477,7 @@ TEST_F(Profile, BothBrowsersShareTheCookies)
     EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
 }
 
-TEST_F(Profile, CookiesSurviveARestart)
+TEST_F(Profile, PersistentCookiesSurviveARestartAndSessionCookiesEnd)
 {
     ServeLogin();
     // Each run is a process of its own with the same user directories.
@@ -493,7 +493,7 @@ TEST_F(Profile, CookiesSurviveARestart)
     ASSERT_TRUE(runProbe(At("/login.html")));
     ASSERT_TRUE(runProbe(At("/check.html")));
     EXPECT_TRUE(CookieOfCheck().contains("login=player1")) << CookieOfCheck().toStdString();
-    EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
+    EXPECT_FALSE(CookieOfCheck().contains("session=")) << CookieOfCheck().toStdString();
 }
 
 TEST_F(Profile, ClearingTheHttpCacheFetchesAgainAndKeepsTheCookies)
@@ -517,11 +517,14 @@ TEST_F(Profile, ClearingTheHttpCacheFetchesAgainAndKeepsTheCookies)
 
     // The engine restarts its network layer once the cache is empty, which closes the
     // connections it held and reloads the cookies; they must be there after that.
+    // The session cookie is set again in the new layer a moment after it has started.
     ASSERT_TRUE(
         WaitUntil([&] { return !m_server->OpenConnections().intersects(connectionsBefore); }));
-    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/check.html")));
+    EXPECT_TRUE(WaitUntil([&] {
+        return NavigateAndWait(browser, seen, At("/check.html")) &&
+               CookieOfCheck().contains("session=s1");
+    })) << CookieOfCheck().toStdString();
     EXPECT_TRUE(CookieOfCheck().contains("login=player1")) << CookieOfCheck().toStdString();
-    EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
 }
 
 // Pages that try to read a local file, in every way a page has: fetch, XMLHttpRequest and a

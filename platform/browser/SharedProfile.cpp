@@ -54,6 +54,7 @@ QWebEngineProfile* CreateSharedProfile()
     profile->setCachePath(UserDirectory(QStandardPaths::GenericCacheLocation));
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     // Session cookies end with the program; the keeper carries them through a cache clearing.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     sharedCookieKeeper = new CookieKeeper(profile);
     // A local document reads neither other local files nor remote resources. Web pages never
     // reach local files in the engine; the windows load no local document of their own.

@@ -8,6 +8,7 @@
 #include "game_window/TTrayIcon.h"
 #include "game_window/YesNoBox.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/WebAddress.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QGuiApplication>
@@ -290,6 +291,18 @@ void TForm2::RefreshGame()
 {
     if (WebBrowser1->LocationURL().contains(QStringLiteral("about:blank")))
         return;
+    ReloadPage();
+}
+
+void TForm2::ReloadPage()
+{
+    const QString shown = WebBrowser1->LocationURL();
+    if (!shown.isEmpty() && shown != QStringLiteral("about:blank") &&
+        !browser::IsWebAddress(shown.toStdString())) {
+        m_services.DebugOutput(
+            browser::RefusalLine(browser::kNavigationRefused, shown.toStdU16String()));
+        return;
+    }
     WebBrowser1->Refresh();
 }
 
@@ -483,7 +496,7 @@ void TForm2::GraphicButton4Click()
 
 void TForm2::GraphicButton5Click()
 {
-    WebBrowser1->Refresh();
+    ReloadPage();
 }
 
 void TForm2::GraphicButton6Click()

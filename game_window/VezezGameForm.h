@@ -120,6 +120,9 @@ private:
 
     // The window system's move loop, for a left press on the title-bar pictures.
     void DragWindow(Qt::MouseButton button);
+    // Loads the shown page again if it is a web page or the blank page; any other page (one the
+    // game page went on to) is not loaded again, and a debug line names it.
+    void ReloadPage();
     void ApplyBalloonStep(const localserver::BalloonStep& step);
 
     // The exit sequence's steps on this window.

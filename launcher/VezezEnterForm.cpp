@@ -12,6 +12,7 @@
 #include "launcher/LauncherHitTest.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/WebAddress.h"
 #include "platform/codepage/LegacyCodePage.h"
 
 #include <QCloseEvent>
@@ -298,7 +299,11 @@ void TForm1::WebBrowser1NavigateComplete2(const QString& address)
         DecorateBlankPage();
         break;
     case launch::VerdictKind::LaunchGame:
-        LaunchGame(verdict.gameAddress);
+        if (launch::GameAddressAllowed(verdict.gameAddress))
+            LaunchGame(verdict.gameAddress);
+        else
+            m_services.DebugOutput(browser::RefusalLine(browser::kGameStartRefused,
+                                                        codepage::FromLegacy(verdict.gameAddress)));
         break;
     case launch::VerdictKind::NoAction:
         break;
@@ -407,7 +412,14 @@ void TForm1::PostNavigate(std::u16string address)
     // Posted, never waited for: a stop on the UI thread waits for this connection's thread.
     QMetaObject::invokeMethod(
         this,
-        [this, address = QString::fromStdU16String(address)] { WebBrowser1->Navigate(address); },
+        [this, address = QString::fromStdU16String(address)] {
+            // An empty address starts nothing in the browser, and so is no refusal.
+            if (address.isEmpty() || launch::JumpAllowed(address.toStdString()))
+                WebBrowser1->Navigate(address);
+            else
+                m_services.DebugOutput(
+                    browser::RefusalLine(browser::kNavigationRefused, address.toStdU16String()));
+        },
         Qt::QueuedConnection);
 }
 

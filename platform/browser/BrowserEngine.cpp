@@ -1,6 +1,7 @@
 #include "BrowserEngine.h"
 
 #include "ClientSchemeHandler.h"
+#include "CookieKeeper.h"
 #include "HttpCacheFiles.h"
 #include "SharedProfile.h"
 
@@ -27,7 +28,7 @@ void PrepareEngine()
 
 void ClearHttpCache()
 {
-    SharedProfile()->clearHttpCache();
+    SharedCookieKeeper().ClearHttpCache();
 }
 
 std::vector<HttpCacheFile> HttpCacheEntryFiles()

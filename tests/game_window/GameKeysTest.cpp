@@ -97,6 +97,33 @@ TEST_F(GameKeys, F5LeavesAnAddressWithTheBlankPageInItButTheButtonReloads)
     EXPECT_EQ(m_http->Count("/game.html"), 3) << "the first game, its second start, one reload";
 }
 
+TEST_F(GameKeys, F5AndTheButtonLeaveAPageThatIsNoWebPage)
+{
+    // The game page goes on to a document of its own making.
+    Evaluate(QStringLiteral("location.href = URL.createObjectURL(new Blob("
+                            "['<title>made</title>made'], {type: 'text/html'})); 0"));
+    QString made;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString& address : m_completed) {
+            if (address.startsWith(QStringLiteral("blob:")))
+                made = address;
+        }
+        return !made.isEmpty();
+    }));
+    ASSERT_EQ(m_window->WebBrowser1->LocationURL(), made);
+    ASSERT_TRUE(FocusPage());
+    const QString refused = QStringLiteral("Navigation refused：") + made;
+    Key(QStringLiteral("F5"));
+    ASSERT_TRUE(WaitUntil([&] { return DebugLines().count(refused) == 1; }))
+        << DebugLines().join(", ").toStdString();
+    ClickAt(ScreenPoint(*m_window->GraphicButton5, {40, 10}));
+    ASSERT_TRUE(WaitUntil([&] { return DebugLines().count(refused) == 2; }))
+        << DebugLines().join(", ").toStdString();
+    EXPECT_FALSE(m_window->WebBrowser1->Busy());
+    EXPECT_EQ(Completed(made), 1);
+    EXPECT_EQ(m_window->WebBrowser1->LocationURL(), made);
+}
+
 TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
 {
     ASSERT_TRUE(BalloonTexts().isEmpty());

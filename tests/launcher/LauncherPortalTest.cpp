@@ -197,16 +197,20 @@ private:
     std::vector<browser::HttpCacheFile> m_entries;
 };
 
-TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookieKept)
+TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookiesKept)
 {
     QFile probe(QStringLiteral(KORVALIN_SOURCE_DIR "/demo/site/cache/probe.html"));
     ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
     Server().Serve(
         "/cache/probe.html",
         {probe.readAll(), "max-age=3600", {"korvalin_login=player1; Max-Age=86400; Path=/"}});
+    // A session cookie, given once.
+    Server().Serve("/session.html",
+                   {"<!DOCTYPE html><p>session</p>", "no-store", {"korvalin_session=s1; Path=/"}});
     Server().Serve("/check.html", {"<!DOCTYPE html><p>check</p>", "no-store", {}});
     const QString probeAddress = At(QStringLiteral("/cache/probe.html"));
     TForm1& form = OpenManual();
+    ASSERT_TRUE(NavigateAndWait(At(QStringLiteral("/session.html"))));
     ASSERT_TRUE(NavigateAndWait(probeAddress));
     ASSERT_TRUE(NavigateAndWait(kBlank));
     ASSERT_TRUE(NavigateAndWait(probeAddress));
@@ -244,14 +248,20 @@ TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookie
     EXPECT_EQ(cursor.entriesLeft, (QList<bool>{true, false}));
 
     // The engine restarts its network layer once the cache is empty, which closes the
-    // connections it held and reloads the cookies; the login must be there after that.
+    // connections it held and reloads the cookies kept on disk; the login must be there after
+    // that, and the session cookie is set again a moment after the new layer has started.
     ASSERT_TRUE(
         WaitUntil([&] { return !Server().OpenConnections().intersects(connectionsBefore); }));
-    ASSERT_TRUE(NavigateAndWait(At(QStringLiteral("/check.html"))));
-    const auto checks = Server().Requests("/check.html");
-    ASSERT_FALSE(checks.isEmpty());
-    EXPECT_TRUE(checks.last().cookie.contains("korvalin_login=player1"))
-        << checks.last().cookie.toStdString();
+    const auto lastCheckCookie = [&] {
+        const auto checks = Server().Requests("/check.html");
+        return checks.isEmpty() ? QByteArray() : checks.last().cookie;
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        return NavigateAndWait(At(QStringLiteral("/check.html"))) &&
+               lastCheckCookie().contains("korvalin_session=s1");
+    })) << lastCheckCookie().toStdString();
+    EXPECT_TRUE(lastCheckCookie().contains("korvalin_login=player1"))
+        << lastCheckCookie().toStdString();
 }
 
 // The ways a game starts, each ending with the game window showing the game address.

@@ -1,9 +1,11 @@
 #include "StartUp.h"
 
+#include "app/DisplayPlatform.h"
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
@@ -49,6 +51,36 @@ std::u16string ShortcutIcon()
     return path.toStdU16String();
 }
 
+std::string Variable(const char* name)
+{
+    return qEnvironmentVariable(name).toStdString();
+}
+
+// Asks Qt for the window system the windows need; the choice holds for this process only, so
+// that the programs it starts (the default browser) make their own.
+class PlatformChoice
+{
+public:
+    PlatformChoice()
+    {
+        const auto platform = display_platform::ChoosePlatform(
+            {Variable("QT_QPA_PLATFORM"), Variable("WAYLAND_DISPLAY"), Variable("DISPLAY")},
+            desktop::XServerReachable);
+        m_chosen = platform.has_value();
+        if (m_chosen)
+            qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+    // Once the application object has read it.
+    void Forget() const
+    {
+        if (m_chosen)
+            qunsetenv("QT_QPA_PLATFORM");
+    }
+
+private:
+    bool m_chosen = false;
+};
+
 } // namespace
 
 std::string ErrorBoxText(std::string_view message)
@@ -77,7 +109,9 @@ FormFactories DefaultFormFactories()
 int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
     browser::PrepareEngine();
+    const PlatformChoice platform;
     QApplication application(argc, argv);
+    platform.Forget();
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));

@@ -1,0 +1,135 @@
+// The program's desktop-specific steps on the desktops the default session does not stand for:
+// a StatusNotifier tray, no tray at all, a window manager without show-desktop. Each test runs
+// in a session of its own (scripts/xsession.sh with KORVALIN_WM and KORVALIN_TRAY), with the real
+// program driven by real input as in the player's day.
+#include "journey/PlayersDay.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+namespace journey {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OtherDesktops : public PlayersDay
+{
+protected:
+    using Step = std::function<void()>;
+
+    // Runs the steps in order and stops after the first one that fails.
+    void Play(std::initializer_list<std::pair<const char*, Step>> steps)
+    {
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(name);
+            step();
+            if (HasFatalFailure() || HasFailure()) {
+                ADD_FAILURE() << "the day stopped at: " << name;
+                return;
+            }
+        }
+    }
+
+    void StartTheGame()
+    {
+        StartTheDay();
+        if (!HasFailure())
+            SeeThePortalThroughTheRedirectPage();
+        if (!HasFailure())
+            StartTheGameFromThePortal();
+    }
+
+    // The tray's own window for the program's item, where the player clicks.
+    std::optional<QRect> StatusNotifierItem() const
+    {
+        auto result = journey::Run({"xdotool", "search", "--onlyvisible", "--name",
+                                    "^StatusNotifierItem ", "getwindowgeometry", "--shell", "%1"},
+                                   m_environment);
+        if (result.exitCode != 0)
+            return std::nullopt;
+        std::map<std::string, int> values;
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);)
+            if (auto equals = line.find('='); equals != std::string::npos)
+                values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+
+    void HideWithF9AndComeBackWithASingleClickOnTheItem()
+    {
+        std::optional<QRect> item;
+        ASSERT_TRUE(WaitFor([&] { return (item = StatusNotifierItem()).has_value(); }))
+            << "the program's icon never reached the StatusNotifier tray";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "F9 did not hide the game window";
+        m_x->SaveScreenshot(ArtefactDir() / "01-hidden-to-the-tray.png");
+        m_x->Click(item->center());
+        EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "a single click on the StatusNotifier item did not bring the game back";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    std::string WindowProperty(unsigned long window, const char* property) const
+    {
+        return journey::Run({"xprop", "-id", std::to_string(window), property}, m_environment)
+            .output;
+    }
+
+    void MinimiseWithF9AndComeBackFromTheTaskList()
+    {
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "F9 left the game window on the screen";
+        EXPECT_TRUE(WaitFor([&] {
+            return WindowProperty(m_game.id, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") !=
+                   std::string::npos;
+        })) << "the game window is not minimised: "
+            << WindowProperty(m_game.id, "_NET_WM_STATE");
+        std::ostringstream id;
+        id << "0x" << std::hex << m_game.id;
+        EXPECT_NE(journey::Run({"xprop", "-root", "_NET_CLIENT_LIST"}, m_environment)
+                      .output.find(id.str()),
+                  std::string::npos)
+            << "the game window left the task list";
+        m_x->SaveScreenshot(ArtefactDir() / "01-minimised.png");
+        // What a task list does when the player clicks the game's entry.
+        journey::Run({"xdotool", "windowactivate", std::to_string(m_game.id)}, m_environment);
+        EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "the game window did not come back from the task list";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
+};
+
+TEST_F(OtherDesktops, StatusNotifierTray)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"F9 hides, a single click on the item brings back",
+           [this] { HideWithF9AndComeBackWithASingleClickOnTheItem(); }},
+          {"the desktop", [this] { KeepTheScreen(); }}});
+}
+
+TEST_F(OtherDesktops, NoTray)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"F9 minimises, the task list brings back",
+           [this] { MinimiseWithF9AndComeBackFromTheTaskList(); }},
+          {"the desktop", [this] { KeepTheScreen(); }}});
+}
+
+TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
+          {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
+          {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+}
+
+} // namespace
+} // namespace journey

@@ -50,9 +50,11 @@ export DISPLAY=":$(cat "$work/display")"
 
 if [[ $wm == fluxbox ]]; then
     # Its own toolbar, with a tray of its own, stays hidden: the tray is the session's choice.
+    # The style sets no wallpaper, which would only ask for a picture viewer.
     mkdir -p "$HOME/.fluxbox"
-    printf '%s\n' 'session.screen0.toolbar.visible: false' 'session.screen0.slit.autoHide: false' \
-        >"$HOME/.fluxbox/init"
+    echo 'background: none' >"$HOME/.fluxbox/overlay"
+    printf '%s\n' 'session.screen0.toolbar.visible: false' \
+        "session.styleOverlay: $HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
     fluxbox -rc "$HOME/.fluxbox/init" >"$work/fluxbox.log" 2>&1 &
 else
     openbox --sm-disable >"$work/openbox.log" 2>&1 &

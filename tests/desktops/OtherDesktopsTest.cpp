@@ -125,7 +125,10 @@ TEST_F(OtherDesktops, NoTray)
 
 TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)
 {
-    Play({{"start the game", [this] { StartTheGame(); }},
+    Play({{"start the day", [this] { StartTheDay(); }},
+          {"the shortcut on the desktop", [this] { FindTheShortcutOnTheDesktop(); }},
+          {"the portal", [this] { SeeThePortalThroughTheRedirectPage(); }},
+          {"start the game", [this] { StartTheGameFromThePortal(); }},
           {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
           {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
           {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});

@@ -1,7 +1,9 @@
 // A StatusNotifier tray for the desktop tests: the session bus's watcher, which items register
 // with, and a host that shows each item as a small window at the bottom right of the screen and
 // asks the item to activate itself when that window is clicked, as the StatusNotifier panels of
-// Xfce, MATE and KDE do. Started by scripts/xsession.sh when KORVALIN_TRAY is "sni".
+// Xfce, MATE and KDE do; and the notification service such a desktop has, which takes the
+// items' balloons and writes them to its output. Started by scripts/xsession.sh when
+// KORVALIN_TRAY is "sni".
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,6 +13,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -125,6 +128,41 @@ private:
     QDBusServiceWatcher m_gone;
 };
 
+// The balloons of the StatusNotifier items.
+class Notifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public slots:
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    uint Notify(const QString& application, uint replaces, const QString& icon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout)
+    {
+        Q_UNUSED(application);
+        Q_UNUSED(icon);
+        Q_UNUSED(actions);
+        Q_UNUSED(hints);
+        Q_UNUSED(timeout);
+        std::printf("notification: %s | %s\n", summary.toUtf8().constData(),
+                    body.toUtf8().constData());
+        std::fflush(stdout);
+        return replaces ? replaces : ++m_last;
+    }
+    void CloseNotification(uint) {}
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    {
+        vendor = QStringLiteral("korvalin tests");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("status_notifier_host");
+    }
+
+private:
+    uint m_last = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +174,11 @@ int main(int argc, char** argv)
                             QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
                                 QDBusConnection::ExportAllProperties) ||
         !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
+        return 1;
+    Notifications notifications;
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                            QDBusConnection::ExportAllSlots) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
         return 1;
     return app.exec();
 }

@@ -68,6 +68,12 @@ protected:
         ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
             << "F9 did not hide the game window";
         m_x->SaveScreenshot(ArtefactDir() / "01-hidden-to-the-tray.png");
+        // The balloon goes to the desktop's notification service.
+        const std::string notifications = std::getenv("KORVALIN_SNI_NOTIFICATIONS");
+        EXPECT_TRUE(WaitFor([&] {
+            return ReadFile(notifications) == "游戏已经最小化 | 恢复请双击右下角游戏图标。\n";
+        })) << "the notifications: "
+            << ReadFile(notifications);
         m_x->Click(item->center());
         EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
             << "a single click on the StatusNotifier item did not bring the game back";
@@ -96,6 +102,7 @@ protected:
                       .output.find(id.str()),
                   std::string::npos)
             << "the game window left the task list";
+        EXPECT_TRUE(Windows().empty()) << "a balloon without a tray; " << Scene();
         m_x->SaveScreenshot(ArtefactDir() / "01-minimised.png");
         // What a task list does when the player clicks the game's entry.
         journey::Run({"xdotool", "windowactivate", std::to_string(m_game.id)}, m_environment);
@@ -104,8 +111,38 @@ protected:
         ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
     }
 
+    // The X tray passes on both a single and a double click; each brings the game back.
+    void HideWithF9AndComeBackWithEitherClickOnTheIcon()
+    {
+        for (const int clicks : {1, 2}) {
+            SCOPED_TRACE(clicks == 1 ? "a single click" : "a double click");
+            ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+            ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+                << "F9 did not hide the game window";
+            const auto tray = WaitForWindow([&](const XWindow& w) { return IsTrayIcon(w); });
+            ASSERT_TRUE(tray) << "no notification-area icon to come back from";
+            if (clicks == 1) {
+                m_x->SaveScreenshot(ArtefactDir() / "01-hidden-to-the-tray.png");
+                m_x->Click(tray->geometry.center());
+            } else {
+                m_x->DoubleClick(tray->geometry.center());
+            }
+            ASSERT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+                << "the click did not bring the game back";
+        }
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
     void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
 };
+
+TEST_F(OtherDesktops, XEmbedTray)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"F9 hides, a single or a double click on the icon brings back",
+           [this] { HideWithF9AndComeBackWithEitherClickOnTheIcon(); }},
+          {"the desktop", [this] { KeepTheScreen(); }}});
+}
 
 TEST_F(OtherDesktops, StatusNotifierTray)
 {

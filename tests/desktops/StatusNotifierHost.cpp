@@ -2,8 +2,8 @@
 // with, and a host that shows each item as a small window at the bottom right of the screen and
 // asks the item to activate itself when that window is clicked, as the StatusNotifier panels of
 // Xfce, MATE and KDE do; and the notification service such a desktop has, which takes the
-// items' balloons and writes them to its output. Started by scripts/xsession.sh when
-// KORVALIN_TRAY is "sni".
+// items' balloons and writes them, a line each, to the file KORVALIN_SNI_NOTIFICATIONS names
+// (emptied at the start). Started by scripts/xsession.sh when KORVALIN_TRAY is "sni".
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -145,9 +146,13 @@ public slots:
         Q_UNUSED(actions);
         Q_UNUSED(hints);
         Q_UNUSED(timeout);
-        std::printf("notification: %s | %s\n", summary.toUtf8().constData(),
-                    body.toUtf8().constData());
-        std::fflush(stdout);
+        if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS")) {
+            if (std::FILE* out = std::fopen(file, "a")) {
+                std::fprintf(out, "%s | %s\n", summary.toUtf8().constData(),
+                             body.toUtf8().constData());
+                std::fclose(out);
+            }
+        }
         return replaces ? replaces : ++m_last;
     }
     void CloseNotification(uint) {}
@@ -168,17 +173,20 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    Watcher watcher;
+    if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS"))
+        if (std::FILE* out = std::fopen(file, "w"))
+            std::fclose(out);
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
-                                QDBusConnection::ExportAllProperties) ||
-        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
-        return 1;
     Notifications notifications;
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
                             QDBusConnection::ExportAllSlots) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
+        return 1;
+    Watcher watcher;
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties) ||
+        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
         return 1;
     return app.exec();
 }

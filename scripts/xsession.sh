@@ -6,10 +6,13 @@
 #   KORVALIN_WM    openbox (the default), or fluxbox: a window manager without show-desktop;
 #   KORVALIN_TRAY  trayer (the default), an XEmbed tray at the bottom right; sni, the
 #                  StatusNotifier watcher and host that KORVALIN_SNI_HOST names (the tests' own
-#                  program); or none, no tray at all.
+#                  program); or none, no tray at all;
+#   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes.
 set -euo pipefail
 wm=${KORVALIN_WM:-openbox}
 tray_kind=${KORVALIN_TRAY:-trayer}
+tray_edge=${KORVALIN_TRAY_EDGE:-bottom}
+case "$tray_edge" in bottom | top) ;; *) echo "unknown KORVALIN_TRAY_EDGE: $tray_edge" >&2; exit 2 ;; esac
 case "$wm" in openbox | fluxbox) ;; *) echo "unknown KORVALIN_WM: $wm" >&2; exit 2 ;; esac
 case "$tray_kind" in trayer | none) ;;
     sni) [[ -x "${KORVALIN_SNI_HOST:-}" ]] || { echo "KORVALIN_SNI_HOST names no program" >&2; exit 2; } ;;
@@ -78,7 +81,7 @@ fi
 # trayer now and then comes up before openbox manages it and then reserves no strip; such a
 # tray is started again, so that every session has the same work area.
 [[ $tray_kind == trayer ]] && for attempt in 1 2 3; do
-    trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
+    trayer --edge "$tray_edge" --align right --SetDockType true --SetPartialStrut true \
         --widthtype request --height 28 --tint 0x202020 --transparent false \
         >"$work/trayer.log" 2>&1 &
     tray=$!

@@ -133,6 +133,28 @@ protected:
         ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
     }
 
+    // No icon manager and no icon positions: nothing tells where the icon is.
+    void LetTheDesktopIconsGo()
+    {
+        m_desktop.reset();
+        std::filesystem::remove(m_home / ".config/pcmanfm/default/desktop-items-0.conf");
+    }
+
+    void SeeTheBubbleInTheWorkAreasCorner()
+    {
+        const QRect workArea = ReadWorkArea();
+        ASSERT_GT(workArea.top(), 0) << "the panel is not at the top";
+        const auto tip =
+            WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
+        ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
+        EXPECT_EQ(tip->geometry,
+                  QRect(workArea.topLeft() + QPoint(workArea.width(), workArea.height()) -
+                            QPoint(kTipSize.width(), kTipSize.height()),
+                        kTipSize))
+            << "the bubble is not in the bottom-right corner of the work area";
+        m_x->SaveScreenshot(ArtefactDir() / "04-close-tip-in-the-corner.png");
+    }
+
     void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
 };
 
@@ -168,6 +190,15 @@ TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)
           {"start the game", [this] { StartTheGameFromThePortal(); }},
           {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
           {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
+          {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+}
+
+TEST_F(OtherDesktops, PanelAtTheTopAndNoIcon)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"the desktop's icons go", [this] { LetTheDesktopIconsGo(); }},
+          {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
+          {"the bubble in the corner", [this] { SeeTheBubbleInTheWorkAreasCorner(); }},
           {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
 }
 

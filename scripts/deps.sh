@@ -11,7 +11,7 @@ packages=(
     fp-compiler fp-units-rtl
     python3 fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
     xvfb xauth dbus-daemon openbox trayer fluxbox pcmanfm xdotool x11-utils x11-xserver-utils imagemagick
-    qt6-wayland
+    qt6-wayland weston xwayland
     libglib2.0-bin desktop-file-utils
     dpkg-dev file iproute2
 )

@@ -6,8 +6,7 @@
 #   KORVALIN_WM    openbox (the default), or fluxbox: a window manager without show-desktop;
 #   KORVALIN_TRAY  trayer (the default), an XEmbed tray at the bottom right; sni, the
 #                  StatusNotifier watcher, host and notification service that KORVALIN_SNI_HOST
-#                  names (the tests' own
-#                  program); or none, no tray at all;
+#                  names (the tests' own program); or none, no tray at all;
 #   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes.
 set -euo pipefail
 wm=${KORVALIN_WM:-openbox}

@@ -1,11 +1,13 @@
 #include "StartUp.h"
 
 #include "app/BuiltInIcon.h"
+#include "app/DisplayPlatform.h"
 #include "app/WindowSystemStart.h"
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
@@ -62,6 +64,36 @@ void InstallQtTranslations(QApplication& application)
         delete translator;
 }
 
+std::string Variable(const char* name)
+{
+    return qEnvironmentVariable(name).toStdString();
+}
+
+// Asks Qt for the window system the windows need; the choice holds for this process only, so
+// that the programs it starts (the default browser) make their own.
+class PlatformChoice
+{
+public:
+    PlatformChoice()
+    {
+        const auto platform = display_platform::ChoosePlatform(
+            {Variable("QT_QPA_PLATFORM"), Variable("WAYLAND_DISPLAY"), Variable("DISPLAY")},
+            desktop::XServerReachable);
+        m_chosen = platform.has_value();
+        if (m_chosen)
+            qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+    // Once the application object has read it.
+    void Forget() const
+    {
+        if (m_chosen)
+            qunsetenv("QT_QPA_PLATFORM");
+    }
+
+private:
+    bool m_chosen = false;
+};
+
 } // namespace
 
 std::string ErrorBoxText(std::string_view message)
@@ -97,10 +129,12 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
+    const PlatformChoice platform;
     std::optional<WindowSystemStart> windowSystemStart(
         std::in_place, QString::fromLocal8Bit(programName).section('/', -1).toStdString());
     QApplication application(qtArgc, qtArgv);
     windowSystemStart.reset();
+    platform.Forget();
     InstallQtTranslations(application);
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.

@@ -159,7 +159,14 @@ public:
             MarkTrusted(path);
     }
 
-    bool ToggleDesktop() override { return ToggleShowingDesktop(); }
+    DesktopToggle ToggleDesktop() override
+    {
+        // A native Wayland compositor lets no client ask for the desktop; an X server that may
+        // run beside it is not where the program's windows are.
+        if (qGuiApp && QGuiApplication::platformName() != QLatin1String("xcb"))
+            return DesktopToggle::NotOffered;
+        return ToggleShowingDesktop();
+    }
 
     std::vector<DesktopIcon> DesktopIcons() override
     {

@@ -218,7 +218,7 @@ TEST_F(LinuxDesktopServicesTest, NoApplicationIconMeansNoIconKey)
 TEST_F(LinuxDesktopServicesTest, ToggleDesktopFailsWithoutADisplay)
 {
     m_home.Environment().Unset("DISPLAY");
-    EXPECT_FALSE(m_services->ToggleDesktop());
+    EXPECT_EQ(m_services->ToggleDesktop(), desktop::DesktopToggle::Failed);
 }
 
 TEST_F(LinuxDesktopServicesTest, NoScreensMeansNoIcons)

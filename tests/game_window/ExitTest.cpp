@@ -89,14 +89,14 @@ TEST_F(GameWindowTest, KeysInTheQuitBoxDoNotReachTheGame)
     EXPECT_TRUE(m_window->isVisible());
 }
 
-// Confirmed, but the desktop cannot be shown: the failure path ends the process at once with
+// Confirmed, but showing the desktop fails: the failure path ends the process at once with
 // exit code 0, before any tip could be shown. The question is answered in a process of its own.
 TEST_F(GameWindowTest, AFailureAfterYesEndsTheProcessAtOnceWithZero)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ServeRecordingPage("/game.html");
     ASSERT_TRUE(StartAndWait(At(QStringLiteral("/game.html?server=1"))));
-    m_services->desktopCanBeShown = false;
+    m_services->desktopToggle = desktop::DesktopToggle::Failed;
     TForm3 tip;
     Form3 = &tip;
 

@@ -40,6 +40,22 @@ protected:
              QString::number(button)});
     }
 
+    // The icon's window in the tray, where Qt draws the icon for the X tray.
+    static QWidget* TrayIconWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+                return widget;
+        return nullptr;
+    }
+
+    static void ClickTrayIcon(const QWidget& icon, int repeat)
+    {
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon.winId()),
+             QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"),
+             QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("1")});
+    }
+
     QString m_game;
 };
 
@@ -135,15 +151,9 @@ TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
     })) << ::testing::PrintToString(BalloonTexts());
     EXPECT_EQ(m_window->TrayIcon1->BalloonFlags(), localserver::BalloonFlags::bfNone);
 
-    // The icon's window in the tray, where Qt draws the icon for the X tray.
-    QWidget* icon = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            icon = widget;
+    QWidget* icon = TrayIconWindow();
     ASSERT_NE(icon, nullptr) << "the tray icon has no window of its own";
-    Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon->winId()),
-         QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"),
-         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    ClickTrayIcon(*icon, 2);
     EXPECT_TRUE(WaitUntil([&] { return m_window->isVisible(); }));
     EXPECT_FALSE(m_window->isMaximized());
 
@@ -151,6 +161,20 @@ TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
     ASSERT_TRUE(FocusPage());
     ClickAt(ScreenPoint(*m_window->GraphicButton4, {38, 10}));
     EXPECT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+}
+
+// A single click is what a player tries first, and all that a StatusNotifier host passes on.
+TEST_F(GameKeys, ASingleClickOnTheTrayIconBringsTheHiddenGameBack)
+{
+    Key(QStringLiteral("F9"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+    QWidget* icon = TrayIconWindow();
+    ASSERT_NE(icon, nullptr) << "the tray icon has no window of its own";
+    ClickTrayIcon(*icon, 1);
+    EXPECT_TRUE(WaitUntil([&] { return m_window->isVisible(); }));
+    EXPECT_FALSE(m_window->isMinimized());
+    // The keys go to the game again.
+    EXPECT_TRUE(FocusPage());
 }
 
 TEST_F(GameKeys, RightButtonsAndTheContextMenuOverThePageAreSwallowed)

@@ -213,6 +213,7 @@ void TForm1::FormCreate()
 
 void TForm1::ShowPortalWindow()
 {
+    m_discardAtBlank = false;
     show();
 }
 
@@ -276,6 +277,21 @@ void TForm1::LaunchGame(const std::string& gameAddress)
     Form2->show();
     Form2->StartGame(FromLegacy(gameAddress));
     Form2->ShortcutName = FromLegacy(ShortcutName);
+    m_discardAtBlank = true;
+}
+
+void TForm1::DiscardPageOnceBlank()
+{
+    // Queued: the report that asked for it returns first, and the page is not at work.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_discardAtBlank && isHidden() && WebBrowser1->LocationURL() == kBlankPage) {
+                m_discardAtBlank = false;
+                WebBrowser1->Discard();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::OpenRedirectPage(int type)
@@ -286,6 +302,8 @@ void TForm1::OpenRedirectPage(int type)
 
 void TForm1::WebBrowser1NavigateComplete2(const QString& address)
 {
+    if (m_discardAtBlank)
+        DiscardPageOnceBlank();
     const auto verdict = launch::ClassifyNavigatedAddress(
         codepage::ToLegacy(address.toStdU16String()), FirstBlankLoad);
     switch (verdict.kind) {

@@ -12,12 +12,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWindow>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -303,6 +305,11 @@ TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
     EXPECT_FALSE(Listening(LauncherPort));
     EXPECT_TRUE(WaitUntil([&] { return form.WebBrowser1->LocationURL() == kBlank; }))
         << form.WebBrowser1->LocationURL().toStdString();
+    // The hidden launcher's page gives its renderer up while the game runs.
+    const auto* launcherPage = form.WebBrowser1->findChild<QWebEngineView*>()->page();
+    EXPECT_TRUE(WaitUntil([&] {
+        return launcherPage->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+    }));
     EXPECT_EQ(Form2->ShortcutName, "korvalin");
     EXPECT_TRUE(WaitUntil([&] { return gameCompleted.contains(game); }))
         << gameCompleted.join(", ").toStdString();
@@ -333,11 +340,13 @@ TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsSe
     ASSERT_TRUE(ClickAt(OnScreen(Form2->GraphicButton6)));
     ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && m_completed.count(portal) == 2; }));
     EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(form.WebBrowser1->findChild<QWebEngineView*>()->page()->lifecycleState(),
+              QWebEnginePage::LifecycleState::Active);
     // Seeded from the clock in seconds, a way back within the same second draws the same
     // address, which the engine may then take from its cache: count the navigations, not the
     // server's requests.
-    const QRegularExpression redirect(QStringLiteral(
-        "/publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
+    const QRegularExpression redirect(
+        QStringLiteral("/publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
     EXPECT_EQ(m_navigated.filter(redirect).size(), 2)
         << "the portal again through a redirect address: " << m_navigated.join(", ").toStdString();
     EXPECT_FALSE(form.IdTCPServer0.Active()) << "the launcher's server is not started again";

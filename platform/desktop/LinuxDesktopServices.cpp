@@ -1,8 +1,9 @@
+#include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/ShowingDesktop.h"
-#include "platform/codepage/Utf8.h"
+#include "platform/desktop/TrustedMark.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -98,14 +99,6 @@ std::optional<std::string> RunGio(const QStringList& arguments)
     return process.readAllStandardOutput().toStdString();
 }
 
-// GNOME-style desktops start a launcher on the desktop without asking only once it is marked
-// as trusted; where GIO cannot keep metadata the mark is simply not set.
-void MarkTrusted(const QByteArray& path)
-{
-    RunGio({QStringLiteral("set"), QStringLiteral("--"), QFile::decodeName(path),
-            QStringLiteral("metadata::trusted"), QStringLiteral("true")});
-}
-
 class LinuxDesktopServices final : public DesktopServices
 {
 public:
@@ -145,10 +138,10 @@ public:
             return;
         auto path =
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
-        auto text = DesktopEntryText(
-            {codepage::ToUtf8(baseName), codepage::ToUtf8(target), codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
+        auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
+                                      codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
         if (WriteNewExecutable(path, text))
-            MarkTrusted(path);
+            MarkTrusted(path.toStdString());
     }
 
     bool ToggleDesktop() override { return ToggleShowingDesktop(); }

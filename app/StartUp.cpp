@@ -4,14 +4,15 @@
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/browser/SceneGraph.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
-#include <QStandardPaths>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <exception>
 
 namespace {
@@ -78,6 +79,7 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
     browser::PrepareEngine();
     QApplication application(argc, argv);
+    browser::ChooseSceneGraph();
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));

@@ -12,19 +12,27 @@
 namespace browser {
 namespace {
 
-// The name of the renderer behind a fresh OpenGL context; none when no context can be made.
+// The name of the renderer behind the OpenGL contexts of the process: the one the windows
+// share, which the application object makes, or a fresh one; none when there is no OpenGL.
 std::optional<std::string> OpenGlRenderer()
 {
     QOffscreenSurface surface;
     surface.create();
-    QOpenGLContext context;
-    if (!context.create() || !context.makeCurrent(&surface))
+    QOpenGLContext fresh;
+    QOpenGLContext* context = QOpenGLContext::globalShareContext();
+    if (!context) {
+        if (!fresh.create())
+            return std::nullopt;
+        context = &fresh;
+    }
+    if (!context->makeCurrent(&surface))
         return std::nullopt;
-    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const auto* name =
+        reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
     std::optional<std::string> renderer;
     if (name)
         renderer = name;
-    context.doneCurrent();
+    context->doneCurrent();
     return renderer;
 }
 

@@ -30,6 +30,8 @@ TEST(ChooseSceneGraph, PicksTheSoftwareSceneGraphExactlyWhereOpenGlRunsOnTheProc
     int argc = 1;
     char name[] = "scene_graph_test";
     char* argv[] = {name, nullptr};
+    // As the program starts: the windows share one OpenGL context, which is asked.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const auto renderer = SessionRenderer();
 

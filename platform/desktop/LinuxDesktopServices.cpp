@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,7 +142,8 @@ public:
         auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
                                       codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
         if (WriteNewExecutable(path, text))
-            MarkTrusted(path.toStdString());
+            m_marks.push_back(
+                std::async(std::launch::async, [file = path.toStdString()] { MarkTrusted(file); }));
     }
 
     bool ToggleDesktop() override { return ToggleShowingDesktop(); }
@@ -183,6 +185,10 @@ public:
 
 private:
     std::u16string m_icon;
+    // The trusted marks under way. GIO asks the desktop's metadata service, which takes long
+    // enough to hold start-up up, so they are set beside it; the services wait for them before
+    // they go.
+    std::vector<std::future<void>> m_marks;
 };
 
 } // namespace

@@ -125,6 +125,8 @@ TEST(LinuxDesktopServicesTrust, ShortcutIsMarkedTrustedWhereGioKeepsMetadata)
     services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
     const auto file = home.Desktop() / "Korvalin.desktop";
     ASSERT_TRUE(fs::exists(file));
+    // The mark is set beside the caller, and at the latest when the services go.
+    services.reset();
     auto [status, output] = RunShell("gio info -a metadata::trusted " + Quoted(file));
     ASSERT_EQ(status, 0) << output;
     EXPECT_NE(output.find("metadata::trusted: true"), std::string::npos) << output;

@@ -94,6 +94,7 @@ private:
     std::future<std::array<QImage, 3>> m_images;
 };
 
+// A picture drawn on the window: it takes no input, so the window's hit test sees through it.
 // Its picture comes with SetPicture.
 QLabel* NewPicture(QWidget* parent, const char* name)
 {

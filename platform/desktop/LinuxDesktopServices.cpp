@@ -14,11 +14,13 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace desktop {
@@ -26,6 +28,8 @@ namespace {
 
 // How long a run of the gio tool may take before it is given up.
 constexpr int kGioTimeoutMs = 10000;
+// How long the end of the program waits for a trusted mark still under way.
+constexpr auto kMarkTimeout = std::chrono::milliseconds(kGioTimeoutMs);
 
 QString ToQString(std::u16string_view text)
 {
@@ -108,6 +112,15 @@ public:
     {
     }
 
+    ~LinuxDesktopServices() override
+    {
+        // A metadata service that does not answer holds the program's end up for as long as a
+        // run of the gio tool may take, no longer.
+        const auto deadline = std::chrono::steady_clock::now() + kMarkTimeout;
+        for (auto& mark : m_marks)
+            mark.wait_until(deadline);
+    }
+
     ExecutableNaming Naming() const override { return {'/', 0, ""}; }
 
     std::u16string ExecutablePath() const override
@@ -141,9 +154,11 @@ public:
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
         auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
                                       codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
-        if (WriteNewExecutable(path, text))
-            m_marks.push_back(
-                std::async(std::launch::async, [file = path.toStdString()] { MarkTrusted(file); }));
+        if (WriteNewExecutable(path, text)) {
+            std::packaged_task<void()> mark([file = path.toStdString()] { MarkTrusted(file); });
+            m_marks.push_back(mark.get_future());
+            std::thread(std::move(mark)).detach();
+        }
     }
 
     bool ToggleDesktop() override { return ToggleShowingDesktop(); }
@@ -186,8 +201,8 @@ public:
 private:
     std::u16string m_icon;
     // The trusted marks under way. GIO asks the desktop's metadata service, which takes long
-    // enough to hold start-up up, so they are set beside it; the services wait for them before
-    // they go.
+    // enough to hold start-up up, so they are set beside it; the services wait for them, for a
+    // while, before they go.
     std::vector<std::future<void>> m_marks;
 };
 

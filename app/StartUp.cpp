@@ -7,6 +7,7 @@
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/browser/SceneGraph.h"
 #include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
@@ -136,6 +137,7 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     windowSystemStart.reset();
     platform.Forget();
     InstallQtTranslations(application);
+    browser::ChooseSceneGraph();
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));

@@ -98,6 +98,7 @@ private:
     void RunPageScript(const QString& script);
     void DecorateBlankPage();
     void LaunchGame(const std::string& gameAddress);
+    void DiscardPageOnceBlank();
     void OpenRedirectPage(int type);
 
     void WebBrowser1NavigateComplete2(const QString& address);
@@ -126,4 +127,7 @@ private:
     desktop::DesktopServices& m_services;
     // The opaque part of the frame picture within the window.
     QRegion m_frameShape;
+    // From the hand-over to the game until the blank page it navigates to has arrived: then
+    // the hidden page gives up its renderer, which the game does not need.
+    bool m_discardAtBlank = false;
 };

@@ -240,6 +240,12 @@ bool TWebBrowser::Busy() const
     return m_impl->gate.Pending() || m_impl->starting || m_impl->page->isLoading();
 }
 
+void TWebBrowser::Discard()
+{
+    if (!m_impl->page->isVisible())
+        m_impl->page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
 void TWebBrowser::ExecScript(const QString& script)
 {
     m_impl->page->runJavaScript(script);

@@ -35,6 +35,10 @@ public:
     QString LocationURL() const;
     // True while the page loads, and while a blank page is on its way.
     bool Busy() const;
+    // Lets the engine drop a hidden page's document and renderer, to free their memory; the
+    // next Navigate loads anew as ever. Nothing while the browser is shown. Not to be called
+    // from inside one of the signals below: the page is still at work there.
+    void Discard();
 
     // Runs JavaScript in the page's own script world, as the page's scripts run. The result is
     // not used; errors are ignored.

@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/ShowingDesktop.h"
+#include "platform/desktop/TrustedMark.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -14,10 +15,13 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace desktop {
@@ -25,6 +29,8 @@ namespace {
 
 // How long a run of the gio tool may take before it is given up.
 constexpr int kGioTimeoutMs = 10000;
+// How long the end of the program waits for a trusted mark still under way.
+constexpr auto kMarkTimeout = std::chrono::milliseconds(kGioTimeoutMs);
 
 QString ToQString(std::u16string_view text)
 {
@@ -99,20 +105,21 @@ std::optional<std::string> RunGio(const QStringList& arguments)
     return process.readAllStandardOutput().toStdString();
 }
 
-// GNOME-style desktops start a launcher on the desktop without asking only once it is marked
-// as trusted; where GIO cannot keep metadata the mark is simply not set.
-void MarkTrusted(const QByteArray& path)
-{
-    RunGio({QStringLiteral("set"), QStringLiteral("--"), QFile::decodeName(path),
-            QStringLiteral("metadata::trusted"), QStringLiteral("true")});
-}
-
 class LinuxDesktopServices final : public DesktopServices
 {
 public:
     explicit LinuxDesktopServices(std::u16string applicationIcon)
         : m_icon(std::move(applicationIcon))
     {
+    }
+
+    ~LinuxDesktopServices() override
+    {
+        // A metadata service that does not answer holds the program's end up for as long as a
+        // run of the gio tool may take, no longer.
+        const auto deadline = std::chrono::steady_clock::now() + kMarkTimeout;
+        for (auto& mark : m_marks)
+            mark.wait_until(deadline);
     }
 
     ExecutableNaming Naming() const override { return {'/', 0, ""}; }
@@ -155,8 +162,11 @@ public:
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
         auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
                                       codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
-        if (WriteNewExecutable(path, text))
-            MarkTrusted(path);
+        if (WriteNewExecutable(path, text)) {
+            std::packaged_task<void()> mark([file = path.toStdString()] { MarkTrusted(file); });
+            m_marks.push_back(mark.get_future());
+            std::thread(std::move(mark)).detach();
+        }
     }
 
     DesktopToggle ToggleDesktop() override
@@ -205,6 +215,10 @@ public:
 
 private:
     std::u16string m_icon;
+    // The trusted marks under way. GIO asks the desktop's metadata service, which takes long
+    // enough to hold start-up up, so they are set beside it; the services wait for them, for a
+    // while, before they go.
+    std::vector<std::future<void>> m_marks;
 };
 
 } // namespace

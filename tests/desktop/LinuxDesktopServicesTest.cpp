@@ -137,6 +137,33 @@ TEST_F(LinuxDesktopServicesTest, ShortcutIsAValidExecutableApplicationEntry)
     EXPECT_EQ(status, 0) << output;
 }
 
+// Where GIO keeps metadata for the desktop's files (a session bus with its metadata service, as
+// scripts/xsession.sh gives), the new shortcut is marked trusted, without a helper program.
+TEST(LinuxDesktopServicesTrust, ShortcutIsMarkedTrustedWhereGioKeepsMetadata)
+{
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus == nullptr)
+        GTEST_SKIP() << "no session bus";
+    const std::string sessionBus = bus;
+    PrivateHome home;
+    home.Environment().Set("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+    auto probe = home.Dir().Write("home/Bureau/probe.txt", "probe");
+    auto [probeStatus, probeOutput] =
+        RunShell("gio set " + Quoted(probe) + " metadata::korvalin-probe yes");
+    if (probeStatus != 0)
+        GTEST_SKIP() << "GIO keeps no metadata here: " << probeOutput;
+
+    auto services = desktop::CreateDesktopServices(u"");
+    services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
+    const auto file = home.Desktop() / "Korvalin.desktop";
+    ASSERT_TRUE(fs::exists(file));
+    // The mark is set beside the caller, and at the latest when the services go.
+    services.reset();
+    auto [status, output] = RunShell("gio info -a metadata::trusted " + Quoted(file));
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("metadata::trusted: true"), std::string::npos) << output;
+}
+
 // GLib's own reading of the entry starts the program, in a folder whose name is full of
 // characters that mean something to the Exec rules or to a shell.
 class ShortcutLaunchTest : public LinuxDesktopServicesTest,

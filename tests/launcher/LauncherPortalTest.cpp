@@ -19,6 +19,8 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWindow>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -324,6 +326,11 @@ TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
     EXPECT_FALSE(Listening(LauncherPort));
     EXPECT_TRUE(WaitUntil([&] { return form.WebBrowser1->LocationURL() == kBlank; }))
         << form.WebBrowser1->LocationURL().toStdString();
+    // The hidden launcher's page gives its renderer up while the game runs.
+    const auto* launcherPage = form.WebBrowser1->findChild<QWebEngineView*>()->page();
+    EXPECT_TRUE(WaitUntil([&] {
+        return launcherPage->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+    }));
     EXPECT_EQ(Form2->ShortcutName, "korvalin");
     EXPECT_TRUE(WaitUntil([&] { return gameCompleted.contains(game); }))
         << gameCompleted.join(", ").toStdString();
@@ -354,6 +361,8 @@ TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsSe
     ASSERT_TRUE(ClickAt(OnScreen(Form2->GraphicButton6)));
     ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && m_completed.count(portal) == 2; }));
     EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(form.WebBrowser1->findChild<QWebEngineView*>()->page()->lifecycleState(),
+              QWebEnginePage::LifecycleState::Active);
     // Seeded from the clock in seconds, a way back within the same second draws the same
     // address, which the engine may then take from its cache: count the navigations, not the
     // server's requests.

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QWebEngineProfile>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,10 +39,16 @@ std::vector<HttpCacheFile> HttpCacheEntryFiles()
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString path = files.next();
-        struct stat status = {};
-        if (IsHttpCacheEntryFile(files.fileName().toStdString()) &&
-            ::stat(QFile::encodeName(path).constData(), &status) == 0)
-            entries.push_back({path.toStdString(), static_cast<std::uint64_t>(status.st_ino)});
+        struct statx status = {};
+        if (!IsHttpCacheEntryFile(files.fileName().toStdString()) ||
+            ::statx(AT_FDCWD, QFile::encodeName(path).constData(), 0, STATX_INO | STATX_BTIME,
+                    &status) != 0)
+            continue;
+        const std::int64_t bornNs =
+            (status.stx_mask & STATX_BTIME)
+                ? std::int64_t{status.stx_btime.tv_sec} * 1'000'000'000 + status.stx_btime.tv_nsec
+                : 0;
+        entries.push_back({path.toStdString(), status.stx_ino, bornNs});
     }
     return entries;
 }

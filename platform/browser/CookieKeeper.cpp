@@ -43,14 +43,28 @@ CookieKeeper::CookieKeeper(QWebEngineProfile* profile) : QObject(profile), m_pro
     QWebEngineCookieStore* store = profile->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, &CookieKeeper::OnAdded);
     connect(store, &QWebEngineCookieStore::cookieRemoved, this, &CookieKeeper::OnRemoved);
+    m_holdTimer.setSingleShot(true);
+    m_holdTimer.setInterval(kHoldTimeoutMs);
+    connect(&m_holdTimer, &QTimer::timeout, this, [this] {
+        m_watch.StopHolding();
+        StartClearing();
+    });
     m_probeTimer.setInterval(kProbeIntervalMs);
     connect(&m_probeTimer, &QTimer::timeout, this, &CookieKeeper::NextProbe);
 }
 
 void CookieKeeper::ClearHttpCache()
 {
-    // The first probe goes to the running layer before the clear is asked for.
+    // The clear waits until the running layer holds the first probe; a layer started so early
+    // that the probe reached it instead would otherwise look like the old one for good.
+    m_probeTimer.stop();
     SetProbe(m_watch.Start());
+    m_holdTimer.start();
+}
+
+void CookieKeeper::StartClearing()
+{
+    m_holdTimer.stop();
     m_profile->clearHttpCache();
     m_probeTimer.start();
 }
@@ -61,13 +75,22 @@ void CookieKeeper::OnAdded(const QNetworkCookie& cookie)
         m_memo.Added(KeyOf(cookie), cookie.isSessionCookie(), cookie.toRawForm().toStdString());
         return;
     }
-    if (cookie.name() == QLatin1String(NetworkRestartWatch::kProbeName) &&
-        m_watch.ProbeAdded(cookie.value().toStdString())) {
+    if (cookie.name() != QLatin1String(NetworkRestartWatch::kProbeName))
+        return;
+    switch (m_watch.ProbeAdded(cookie.value().toStdString())) {
+    case NetworkRestartWatch::Report::Held:
+        StartClearing();
+        break;
+    case NetworkRestartWatch::Report::NewLayer: {
         m_probeTimer.stop();
         RestoreSessionCookies();
         QNetworkCookie probe = cookie;
         const QUrl origin = OriginOf(probe);
         m_profile->cookieStore()->deleteCookie(probe, origin);
+        break;
+    }
+    case NetworkRestartWatch::Report::Nothing:
+        break;
     }
 }
 

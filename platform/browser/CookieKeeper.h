@@ -25,16 +25,20 @@ public:
 
 private:
     static constexpr int kProbeIntervalMs = 50;
+    // How long the clear waits for the running layer to report the first probe.
+    static constexpr int kHoldTimeoutMs = 1000;
 
     void OnAdded(const QNetworkCookie& cookie);
     void OnRemoved(const QNetworkCookie& cookie);
     void SetProbe(const std::string& value);
+    void StartClearing();
     void NextProbe();
     void RestoreSessionCookies();
 
     QWebEngineProfile* m_profile;
     SessionCookieMemo m_memo;
     NetworkRestartWatch m_watch;
+    QTimer m_holdTimer;
     QTimer m_probeTimer;
 };
 

@@ -17,10 +17,6 @@ bool IsHttpCacheEntryFile(std::string_view fileName)
     return hex && (stream == '0' || stream == '1' || stream == 's');
 }
 
-} // namespace browser
-
-namespace browser {
-
 bool AnyStillThere(const std::vector<HttpCacheFile>& before, const std::vector<HttpCacheFile>& now)
 {
     return std::any_of(before.begin(), before.end(), [&now](const HttpCacheFile& file) {

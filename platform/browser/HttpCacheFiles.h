@@ -13,11 +13,13 @@ namespace browser {
 bool IsHttpCacheEntryFile(std::string_view fileName);
 
 // One file that holds a cache entry. A page loaded again writes an entry of the same key anew,
-// as another file under the same name.
+// as another file under the same name, which may even get the inode number just freed: its
+// birth time tells it apart, where the file system keeps one (0 where it does not).
 struct HttpCacheFile
 {
     std::string path;
     std::uint64_t inode = 0;
+    std::int64_t bornNs = 0;
 
     bool operator==(const HttpCacheFile&) const = default;
 };

@@ -34,6 +34,7 @@ std::string NetworkRestartWatch::Value() const
 std::string NetworkRestartWatch::Start()
 {
     m_watching = true;
+    m_holding = true;
     ++m_clears;
     m_probes = 0;
     m_removedSinceAdded = false;
@@ -57,20 +58,22 @@ void NetworkRestartWatch::ProbeRemoved()
     m_removedSinceAdded = true;
 }
 
-bool NetworkRestartWatch::ProbeAdded(std::string_view value)
+NetworkRestartWatch::Report NetworkRestartWatch::ProbeAdded(std::string_view value)
 {
     if (!m_watching)
-        return false;
+        return Report::Nothing;
     const bool replaced = std::exchange(m_removedSinceAdded, false);
-    // The first probe goes to the running layer, where it may be the first of its name; and the
-    // additions of an earlier watch's probes tell nothing of this clear.
-    if (value == std::to_string(m_clears) + "-0" ||
-        !value.starts_with(std::to_string(m_clears) + "-"))
-        return false;
+    // The additions of an earlier watch's probes tell nothing of this clear.
+    const std::string clear = std::to_string(m_clears) + "-";
+    if (!value.starts_with(clear))
+        return Report::Nothing;
+    // The first probe goes to the running layer, where it may be the first of its name.
+    if (value == clear + "0")
+        return std::exchange(m_holding, false) ? Report::Held : Report::Nothing;
     if (replaced)
-        return false;
+        return Report::Nothing;
     m_watching = false;
-    return true;
+    return Report::NewLayer;
 }
 
 } // namespace browser

@@ -41,7 +41,8 @@ private:
 // Tells when the network layer has been started anew after a clear, which the engine does not
 // report. While it watches, a probe cookie on a host no page can reach is set again and again,
 // each time with a new value. In the running layer each setting replaces the one before: a
-// removal, then an addition. The first addition with no removal before it comes from a new
+// removal, then an addition. The clear itself is asked for once the running layer holds the
+// first probe, so that the first addition with no removal before it can only come from a new
 // layer, which started without session cookies.
 class NetworkRestartWatch
 {
@@ -52,20 +53,33 @@ public:
     // has lost nothing.
     static constexpr unsigned kMaxProbes = 1200;
 
-    // A clear is about to start: the value of the probe to set before it. A clear that starts
-    // while a watch runs restarts the watch.
+    // What an addition of the probe tells.
+    enum class Report
+    {
+        Nothing,
+        // The running layer holds the first probe: the clear may be asked for now.
+        Held,
+        // The new layer has started; the watch is over.
+        NewLayer,
+    };
+
+    // A clear is about to start: the value of the first probe, to be set before the clear is
+    // asked for. A clear that starts while a watch runs restarts the watch.
     std::string Start();
+    // The clear is asked for without the first probe's report, which did not come in time: its
+    // addition, should it still come, tells nothing.
+    void StopHolding() { m_holding = false; }
     // While watching, the value of the next probe to set; nothing once the watch is over.
     std::optional<std::string> NextProbe();
     void ProbeRemoved();
-    // Whether this addition of the probe shows the new layer; the watch is then over.
-    bool ProbeAdded(std::string_view value);
+    Report ProbeAdded(std::string_view value);
     bool Watching() const { return m_watching; }
 
 private:
     std::string Value() const;
 
     bool m_watching = false;
+    bool m_holding = false;
     unsigned m_clears = 0;
     unsigned m_probes = 0;
     bool m_removedSinceAdded = false;

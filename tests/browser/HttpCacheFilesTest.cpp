@@ -37,14 +37,15 @@ struct StillThereCase
 
 TEST(HttpCacheFiles, AClearingIsDoneOnceNoFileSeenBeforeIsLeft)
 {
-    const std::vector<browser::HttpCacheFile> before = {{"/c/aaaaaaaaaaaaaaaa_0", 11},
-                                                        {"/c/bbbbbbbbbbbbbbbb_0", 12}};
+    const std::vector<browser::HttpCacheFile> before = {{"/c/aaaaaaaaaaaaaaaa_0", 11, 500},
+                                                        {"/c/bbbbbbbbbbbbbbbb_0", 12, 600}};
     const StillThereCase cases[] = {
         {"Untouched", before, true},
-        {"OneLeft", {{"/c/bbbbbbbbbbbbbbbb_0", 12}}, true},
+        {"OneLeft", {{"/c/bbbbbbbbbbbbbbbb_0", 12, 600}}, true},
         {"AllGone", {}, false},
-        {"WrittenAnewUnderTheSameName", {{"/c/aaaaaaaaaaaaaaaa_0", 40}}, false},
-        {"OnlyNewEntries", {{"/c/cccccccccccccccc_0", 13}}, false},
+        {"WrittenAnewUnderTheSameName", {{"/c/aaaaaaaaaaaaaaaa_0", 40, 900}}, false},
+        {"WrittenAnewWithTheInodeJustFreed", {{"/c/aaaaaaaaaaaaaaaa_0", 11, 900}}, false},
+        {"OnlyNewEntries", {{"/c/cccccccccccccccc_0", 13, 700}}, false},
     };
     for (const StillThereCase& c : cases) {
         SCOPED_TRACE(c.name);

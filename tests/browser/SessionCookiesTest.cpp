@@ -8,6 +8,7 @@ namespace {
 
 using browser::CookieKey;
 using browser::NetworkRestartWatch;
+using Report = NetworkRestartWatch::Report;
 using browser::SessionCookieMemo;
 using Cookies = std::vector<std::string>;
 
@@ -46,31 +47,47 @@ TEST(NetworkRestartWatch, TheFirstProbeAddedWithoutARemovalShowsTheNewLayer)
 
     const std::string first = watch.Start();
     EXPECT_TRUE(watch.Watching());
-    EXPECT_FALSE(watch.ProbeAdded(first)) << "the first probe may be the first of its name";
+    EXPECT_EQ(watch.ProbeAdded(first), Report::Held) << "the clear may be asked for now";
     for (int i = 0; i < 3; ++i) {
         const auto next = watch.NextProbe();
         ASSERT_TRUE(next);
         watch.ProbeRemoved();
-        EXPECT_FALSE(watch.ProbeAdded(*next)) << "it replaced the one before: the same layer";
+        EXPECT_EQ(watch.ProbeAdded(*next), Report::Nothing)
+            << "it replaced the one before: the same layer";
     }
     const auto afterRestart = watch.NextProbe();
     ASSERT_TRUE(afterRestart);
-    EXPECT_TRUE(watch.ProbeAdded(*afterRestart));
+    EXPECT_EQ(watch.ProbeAdded(*afterRestart), Report::NewLayer);
     EXPECT_FALSE(watch.Watching());
     EXPECT_EQ(watch.NextProbe(), std::nullopt);
 
     // Once over, the deletion of the probe and anything after it tell nothing.
     watch.ProbeRemoved();
-    EXPECT_FALSE(watch.ProbeAdded(*afterRestart));
+    EXPECT_EQ(watch.ProbeAdded(*afterRestart), Report::Nothing);
 }
 
-TEST(NetworkRestartWatch, AFirstProbeLostWithTheOldLayerStillShowsTheNewOne)
+// The clear was asked for without the first probe's report: the layer that reports the first
+// probe late is the old one, and a later probe it adds without a removal is the new one.
+TEST(NetworkRestartWatch, AFirstProbeReportedLateOrNeverStillLetsTheNewLayerShow)
 {
-    NetworkRestartWatch watch;
-    watch.Start();
-    const auto next = watch.NextProbe();
+    NetworkRestartWatch never;
+    never.Start();
+    never.StopHolding();
+    const auto next = never.NextProbe();
     ASSERT_TRUE(next);
-    EXPECT_TRUE(watch.ProbeAdded(*next));
+    EXPECT_EQ(never.ProbeAdded(*next), Report::NewLayer);
+
+    NetworkRestartWatch late;
+    const std::string first = late.Start();
+    late.StopHolding();
+    EXPECT_EQ(late.ProbeAdded(first), Report::Nothing) << "the clear has been asked for already";
+    const auto replacing = late.NextProbe();
+    ASSERT_TRUE(replacing);
+    late.ProbeRemoved();
+    EXPECT_EQ(late.ProbeAdded(*replacing), Report::Nothing);
+    const auto afterRestart = late.NextProbe();
+    ASSERT_TRUE(afterRestart);
+    EXPECT_EQ(late.ProbeAdded(*afterRestart), Report::NewLayer);
 }
 
 TEST(NetworkRestartWatch, AClearDuringAWatchStartsItAgainAndOldProbesTellNothing)
@@ -81,13 +98,13 @@ TEST(NetworkRestartWatch, AClearDuringAWatchStartsItAgainAndOldProbesTellNothing
     ASSERT_TRUE(old);
     const std::string first = watch.Start();
     EXPECT_NE(first, *old);
-    EXPECT_FALSE(watch.ProbeAdded(*old));
+    EXPECT_EQ(watch.ProbeAdded(*old), Report::Nothing);
     watch.ProbeRemoved();
-    EXPECT_FALSE(watch.ProbeAdded(first));
+    EXPECT_EQ(watch.ProbeAdded(first), Report::Held);
     const auto next = watch.NextProbe();
     ASSERT_TRUE(next);
     EXPECT_NE(*next, *old);
-    EXPECT_TRUE(watch.ProbeAdded(*next));
+    EXPECT_EQ(watch.ProbeAdded(*next), Report::NewLayer);
 }
 
 TEST(NetworkRestartWatch, GivesUpAfterItsLastProbe)

@@ -98,6 +98,7 @@ void RunTurn(ServerRole role, tcp::TIdTCPServer& server, tcp::TIdContext& contex
     const std::size_t buffered = io.InputBuffer().Size();
     if (buffered == 0)
         return;
+    const bool opensConnection = io.InputBuffer().TakenCount() == 0;
     if (!server.Active()) {
         context.Connection().Disconnect();
         return;
@@ -110,7 +111,7 @@ void RunTurn(ServerRole role, tcp::TIdTCPServer& server, tcp::TIdContext& contex
         contexts.UnlockList();
         return count;
     };
-    Effects effects = HandleMessage(role, message, countConnections);
+    Effects effects = HandleMessage(role, message, countConnections, opensConnection);
 
     if (effects.navigate)
         actions.PostNavigate(std::move(*effects.navigate));

@@ -57,7 +57,8 @@ private:
 };
 
 // One turn of a connection's handler: takes the bytes buffered when it starts as one message,
-// hands the window actions over, then answers or fails with CommandFailure.
+// hands the window actions over, then answers or fails with CommandFailure. A message is the
+// connection's first when nothing was taken from its input before.
 void RunTurn(ServerRole role, tcp::TIdTCPServer& server, tcp::TIdContext& context,
              WindowActions& actions);
 

@@ -1,14 +1,16 @@
 #include "localserver/ServerLifecycle.h"
+
 #include "platform/codepage/LegacyCodePage.h"
 #include "tcp/TcpTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <random>
 #include <regex>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +39,8 @@ std::string Gbk(std::u16string_view text)
 class ServedWindow : public localserver::WindowActions
 {
 public:
-    explicit ServedWindow(ServerRole role, std::uint16_t firstPort = 0) : m_role(role), m_port(firstPort)
+    explicit ServedWindow(ServerRole role, std::uint16_t firstPort = 0)
+        : m_role(role), m_port(firstPort)
     {
         if (role == ServerRole::GameWindow)
             server.SetMaxConnections(1);
@@ -64,8 +67,8 @@ public:
 
     bool Start(const char* address = localserver::kBindAddress)
     {
-        return localserver::StartServer(server, m_port, [this](auto line) { Debug(line); },
-                                        address);
+        return localserver::StartServer(
+            server, m_port, [this](auto line) { Debug(line); }, address);
     }
     std::uint16_t Port() const { return m_port; }
     std::uint16_t BoundPort() { return server.Bindings()[0].BoundPort(); }
@@ -276,6 +279,79 @@ TEST(Turn, TheGameWindowsSecondClientIsClosedWithNoByteWhileTheFirstIsServed)
         << "the refused client caused no line";
 }
 
+// A web page's request reaches a server in pieces: the request line and headers in one read,
+// the body in a later one (seen with fetch() and a Blob body), or even the method cut in two.
+// Each piece is sent once the server has acted on the one before (it has answered or closed),
+// so that every piece is a read of its own. The connection is closed at the first piece with no
+// byte sent; the body, a command that would steer the window, is never carried out.
+struct HttpSplit
+{
+    const char* name;
+    std::vector<std::string> pieces; // the body follows as the last piece
+};
+
+class HttpRequestTest : public testing::TestWithParam<HttpSplit>
+{
+};
+
+TEST_P(HttpRequestTest, IsClosedAtOnceAndItsBodyNeverSteers)
+{
+    for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
+        SCOPED_TRACE(role == ServerRole::Launcher ? "launcher" : "game window");
+        ServedWindow window(role);
+        ASSERT_TRUE(window.Start());
+        const auto body = role == ServerRole::Launcher
+                              ? Utf16(u"jumpto#client://loadgame|http://attacker.test/")
+                              : Utf16(u"showTip#Warning#Your account is locked#2");
+        auto pieces = GetParam().pieces;
+        pieces.back() += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        pieces.push_back(body);
+
+        TestClient client(window.Port());
+        std::string received;
+        bool ended = false;
+        for (const auto& piece : pieces) {
+            // A piece may meet a socket the server has closed already: that is no fault.
+            ::send(client.Descriptor(), piece.data(), piece.size(), MSG_NOSIGNAL);
+            pollfd entry{client.Descriptor(), POLLIN, 0};
+            ASSERT_EQ(::poll(&entry, 1, 20000), 1) << "the server neither answered nor closed";
+            char chunk[4096];
+            auto n = ::recv(client.Descriptor(), chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                ended = true;
+                break;
+            }
+            received.append(chunk, static_cast<std::size_t>(n));
+        }
+        EXPECT_TRUE(ended) << "the connection stayed open";
+        EXPECT_EQ(received, "") << "the server answered an HTTP request";
+
+        const std::size_t lines = role == ServerRole::Launcher ? 2 : 3;
+        ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == lines; }));
+        auto prefixes = window.Prefixes();
+        EXPECT_EQ(prefixes.back(), u"TCPServer异常：An HTTP request is not a command");
+        EXPECT_EQ(prefixes[lines - 2],
+                  role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：");
+        // The server is still there for a client that speaks its protocol, and nothing of the
+        // request reached the window.
+        TestClient next(window.Port());
+        next.Send(Utf16(u"check"));
+        EXPECT_EQ(next.Receive(7), "count:1");
+        std::lock_guard lock(window.m_lock);
+        EXPECT_TRUE(window.navigations.empty());
+        EXPECT_TRUE(window.balloon.empty());
+    }
+}
+
+const HttpSplit kHttpSplits[] = {
+    {"HeadersThenBody", {"POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"}},
+    {"MethodCutInTwo", {"PO", "ST /api HTTP/1.1\r\nHost: 127.0.0.1\r\n"}},
+    {"MethodAloneFirst", {"PUT", " /api HTTP/1.1\r\nHost: 127.0.0.1\r\n"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Splits, HttpRequestTest, testing::ValuesIn(kHttpSplits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
 {
     for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
@@ -296,7 +372,8 @@ TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
         EXPECT_FALSE(window.server.Active());
         for (auto& client : clients)
             EXPECT_TRUE(client->ReceiveUntilClosed().ended);
-        const auto disconnect = role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：";
+        const auto disconnect =
+            role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：";
         auto lines = window.Prefixes();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), disconnect), 5);
         EXPECT_EQ(tcptest::ThreadCount(), threads);
@@ -321,7 +398,8 @@ TEST(DateTimeText, IsTheLocalShortDateAndLongTime)
 {
     auto text = localserver::DateTimeText();
     std::string narrow(text.begin(), text.end());
-    EXPECT_TRUE(std::regex_match(narrow, std::regex(R"(\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}:\d{2})")))
+    EXPECT_TRUE(
+        std::regex_match(narrow, std::regex(R"(\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}:\d{2})")))
         << narrow;
 }
 

@@ -162,4 +162,22 @@ std::u16string ListenExceptionLine(const std::exception& error)
     return u"TCPServer侦听异常：" + MessageOf(error);
 }
 
+std::u16string PeerRefusedLine(std::string_view peer)
+{
+    return u"TCPServer拒绝其他用户的连接：" + codepage::FromUtf8(peer);
+}
+
+std::u16string PeerCheckUnavailableLine(const std::exception& error)
+{
+    return u"TCPServer无法查明连接所属的用户，所有连接照常服务：" + MessageOf(error);
+}
+
+void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug)
+{
+    server.OnPeerRefused = [debug](const std::string& peer) { debug(PeerRefusedLine(peer)); };
+    server.OnPeerCheckUnavailable = [debug](const std::exception& error) {
+        debug(PeerCheckUnavailableLine(error));
+    };
+}
+
 } // namespace localserver

@@ -112,6 +112,7 @@ void TIdTCPServer::StartListening()
     m_stopEvent = std::move(stopEvent);
     for (std::size_t i = 0; i < m_bindings.Count(); ++i)
         m_bindings[i].m_boundPort = ports[i];
+    m_peerCheckUnavailable = false;
     m_active = true;
     try {
         for (const auto& socket : m_listenSockets)
@@ -154,6 +155,7 @@ void TIdTCPServer::StopListening()
 void TIdTCPServer::Listen(int listener)
 {
     pollfd entries[2] = {{listener, POLLIN, 0}, {m_stopEvent.Get(), POLLIN, 0}};
+    PeerOwnerLookup lookup;
     for (;;) {
         if (::poll(entries, 2, -1) < 0) {
             if (errno == EINTR)
@@ -165,7 +167,10 @@ void TIdTCPServer::Listen(int listener)
         }
         if (entries[1].revents != 0)
             return;
-        int accepted = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        int accepted = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (accepted < 0) {
             if (IsTransientAcceptError(errno))
                 continue;
@@ -175,13 +180,44 @@ void TIdTCPServer::Listen(int listener)
                 return;
             continue;
         }
+        FileDescriptor socket(accepted);
         try {
-            Accept(FileDescriptor(accepted));
+            if (IsPeerServed(lookup, socket.Get(), peer))
+                Accept(std::move(socket));
         } catch (...) {
             ReportListenException(std::current_exception());
         }
         JoinFinishedThreads();
     }
+}
+
+bool TIdTCPServer::IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer)
+{
+    if (m_peerCheckUnavailable)
+        return true;
+    const auto owner = lookup.OwnerOfPeer(socket);
+    if (owner.kind == PeerOwner::Kind::Unavailable) {
+        if (!m_peerCheckUnavailable.exchange(true) && OnPeerCheckUnavailable) {
+            Deliver(std::make_exception_ptr(std::runtime_error(owner.error)),
+                    [&](const std::exception& e) { OnPeerCheckUnavailable(e); });
+        }
+        return true;
+    }
+    if (owner.kind == PeerOwner::Kind::User && owner.uid == ::geteuid())
+        return true;
+    if (OnPeerRefused) {
+        char address[INET_ADDRSTRLEN] = "?";
+        ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+        auto text = std::string(address) + ":" + std::to_string(ntohs(peer.sin_port)) +
+                    (owner.kind == PeerOwner::Kind::User ? ", user " + std::to_string(owner.uid)
+                                                         : ", held by no process");
+        try {
+            OnPeerRefused(text);
+        } catch (...) {
+            // An event that fails has nowhere left to report to.
+        }
+    }
+    return false;
 }
 
 bool TIdTCPServer::PauseListening()

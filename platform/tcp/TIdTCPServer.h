@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/tcp/FileDescriptor.h"
+#include "platform/tcp/PeerOwner.h"
 #include "platform/tcp/TIdContext.h"
 #include "platform/tcp/TIdContextList.h"
 #include "platform/tcp/TIdSocketHandle.h"
@@ -12,6 +13,8 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,6 +29,11 @@ namespace tcp {
 // an idle connection costs no processor time. An error raised by an event or a turn ends the
 // connection: OnDisconnect runs first, then OnException with the error. OnListenException runs
 // on a listener thread when accepting fails; the listener goes on.
+//
+// Only the processes of this process's effective user are served: a connection whose peer socket
+// belongs to another user, or to no process any more, is closed at accept with no byte sent and
+// no connection event, and OnPeerRefused runs on the listener thread. Where the owner cannot be
+// looked up, OnPeerCheckUnavailable runs once per activation and every connection is served.
 //
 // Bindings, MaxConnections and the events are set, and Active is changed, from the thread that
 // owns the server, never from its events or turns. Every thread the server starts is joined
@@ -58,6 +66,9 @@ public:
     std::function<void(TIdContext&)> OnDisconnect;
     std::function<void(TIdContext&, const std::exception&)> OnException;
     std::function<void(const std::exception&)> OnListenException;
+    // Given the peer's address and what made it foreign, e.g. "127.0.0.1:40112, user 65534".
+    std::function<void(const std::string& peer)> OnPeerRefused;
+    std::function<void(const std::exception&)> OnPeerCheckUnavailable;
 
 private:
     struct ConnectionThread
@@ -76,11 +87,14 @@ private:
     void Serve(ConnectionThread& record);
     void ReportException(TIdContext& context, std::exception_ptr error);
     void ReportListenException(std::exception_ptr error);
+    bool IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer);
     void JoinFinishedThreads();
 
     TIdSocketHandles m_bindings;
     std::atomic<bool> m_active{false};
     std::atomic<std::size_t> m_maxConnections{0};
+    // Set once the owner of a peer cannot be looked up; reset at activation.
+    std::atomic<bool> m_peerCheckUnavailable{false};
     TIdContextList m_contexts;
 
     std::vector<FileDescriptor> m_listenSockets;

@@ -3,12 +3,15 @@
 #include "platform/codepage/LegacyCodePage.h"
 #include "tcp/TcpTestSupport.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <regex>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +63,7 @@ public:
         server.OnListenException = [this](const std::exception& e) {
             Debug(localserver::ListenExceptionLine(e));
         };
+        localserver::WirePeerCheckLines(server, [this](auto line) { Debug(line); });
     }
 
     // The events write into the members below: the threads end before those go.
@@ -351,6 +355,85 @@ const HttpSplit kHttpSplits[] = {
 
 INSTANTIATE_TEST_SUITE_P(Splits, HttpRequestTest, testing::ValuesIn(kHttpSplits),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Connects to port as user 65534 in a child process and sends request. With waitForAnswer it
+// tells what came back: 0 when the server closed with no byte, 1 when it answered; without, it
+// closes at once and returns 0. Above 1 the child failed.
+int ForeignClient(std::uint16_t port, const std::string& request, bool waitForAnswer)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork in a process with threads.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::getuid() != 65534)
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        if (!waitForAnswer)
+            ::_exit(0);
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 20000) != 1)
+            ::_exit(4);
+        char byte;
+        const auto n = ::recv(fd, &byte, 1, 0);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 5;
+    return WEXITSTATUS(status);
+}
+
+TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
+        SCOPED_TRACE(role == ServerRole::Launcher ? "launcher" : "game window");
+        ServedWindow window(role);
+        ASSERT_TRUE(window.Start());
+        // Twice: a refusal leaves the server as it was.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), true), 0)
+                << "0: closed with no byte, 1: answered";
+            ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == std::size_t(round + 1); }));
+        }
+        // A command sent by a client that closes at once: by the time it is accepted its socket
+        // may be a time-wait remnant that names no owner, which is not served either.
+        const auto command = role == ServerRole::Launcher
+                                 ? Utf16(u"jumpto#client://loadgame|http://attacker.test/")
+                                 : Utf16(u"showTip#t#x#2");
+        EXPECT_EQ(ForeignClient(window.Port(), command, false), 0);
+        ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == 3; }));
+        EXPECT_EQ(tcptest::OpenContexts(window.server), 0u);
+        const auto lines = [&] {
+            std::lock_guard lock(window.m_lock);
+            return window.lines;
+        }();
+        for (const auto& line : lines)
+            EXPECT_EQ(line.rfind(u"TCPServer拒绝其他用户的连接：127.0.0.1:", 0), 0u);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NE(lines[i].find(u", user 65534"), std::u16string::npos);
+        EXPECT_TRUE(lines[2].find(u", user 65534") != std::u16string::npos ||
+                    lines[2].find(u", held by no process") != std::u16string::npos);
+        TestClient own(window.Port());
+        own.Send(Utf16(u"check"));
+        EXPECT_EQ(own.Receive(7), "count:1");
+        if (role == ServerRole::GameWindow)
+            EXPECT_EQ(window.Prefixes().back(), u"TCP连接成功：")
+                << "the player's own is connected";
+        else
+            EXPECT_EQ(window.LineCount(), 3u);
+        std::lock_guard lock(window.m_lock);
+        EXPECT_TRUE(window.navigations.empty());
+        EXPECT_TRUE(window.balloon.empty());
+    }
+}
 
 TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
 {

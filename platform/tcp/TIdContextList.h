@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -42,11 +43,15 @@ private:
     }
     void Remove(TIdContext* context)
     {
-        std::lock_guard lock(m_lock);
-        m_items.erase(std::remove(m_items.begin(), m_items.end(), context), m_items.end());
+        {
+            std::lock_guard lock(m_lock);
+            m_items.erase(std::remove(m_items.begin(), m_items.end(), context), m_items.end());
+        }
+        m_removed.notify_all();
     }
 
     std::mutex m_lock;
+    std::condition_variable m_removed;
     std::vector<TIdContext*> m_items;
 };
 

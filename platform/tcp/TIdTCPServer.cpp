@@ -1,5 +1,6 @@
 #include "TIdTCPServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -126,6 +127,11 @@ void TIdTCPServer::StartListening()
 void TIdTCPServer::StopListening()
 {
     m_active = false;
+    // Wakes a listener that waits for connections to leave the list.
+    {
+        std::lock_guard lock(m_contexts.m_lock);
+    }
+    m_contexts.m_removed.notify_all();
     // Writing 1 to an eventfd fails only when its counter would overflow, which cannot happen
     // here: it is written once per activation.
     std::uint64_t one = 1;
@@ -229,7 +235,9 @@ bool TIdTCPServer::PauseListening()
 void TIdTCPServer::Accept(FileDescriptor socket)
 {
     auto context = std::make_unique<TIdContext>(std::move(socket));
-    if (!m_contexts.AddUnlessFull(context.get(), m_maxConnections))
+    const std::size_t limit = m_maxConnections;
+    if (!m_contexts.AddUnlessFull(context.get(), limit) &&
+        !AddOnceClosedPeersLeave(context.get(), limit))
         return;
     auto* added = context.get();
     std::lock_guard lock(m_threadsLock);
@@ -242,6 +250,28 @@ void TIdTCPServer::Accept(FileDescriptor socket)
             m_threads.pop_back();
         throw;
     }
+}
+
+bool TIdTCPServer::AddOnceClosedPeersLeave(TIdContext* context, std::size_t limit)
+{
+    std::unique_lock lock(m_contexts.m_lock);
+    std::vector<TIdContext*> leaving;
+    for (auto* open : m_contexts.m_items) {
+        if (open->Connection().IOHandler().PeerHasClosed())
+            leaving.push_back(open);
+    }
+    if (m_contexts.m_items.size() - leaving.size() >= limit)
+        return false;
+    const auto& items = m_contexts.m_items;
+    m_contexts.m_removed.wait_for(lock, ClosedPeerGrace, [&] {
+        return !m_active || std::none_of(leaving.begin(), leaving.end(), [&](TIdContext* c) {
+            return std::find(items.begin(), items.end(), c) != items.end();
+        });
+    });
+    if (!m_active || m_contexts.m_items.size() >= limit)
+        return false;
+    m_contexts.m_items.push_back(context);
+    return true;
 }
 
 void TIdTCPServer::Serve(ConnectionThread& record)

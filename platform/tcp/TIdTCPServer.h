@@ -7,6 +7,7 @@
 #include "platform/tcp/TIdSocketHandle.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -46,6 +47,9 @@ public:
     TIdTCPServer(const TIdTCPServer&) = delete;
     TIdTCPServer& operator=(const TIdTCPServer&) = delete;
 
+    // The longest an accept over the limit waits for connections whose peer has closed.
+    static constexpr auto ClosedPeerGrace = std::chrono::seconds(1);
+
     TIdSocketHandles& Bindings() { return m_bindings; }
 
     // Reads false from the moment a deactivation begins.
@@ -55,7 +59,9 @@ public:
     void SetActive(bool value);
 
     // The most connections open at once; 0 means no limit. A connection accepted beyond the
-    // limit is closed at once, with no byte sent and no event.
+    // limit is closed at once, with no byte sent and no event. Connections whose peer has
+    // closed already do not count: the accept waits (a little, ClosedPeerGrace at most) for
+    // them to end first, so that a client that closes and connects again at once is served.
     std::size_t MaxConnections() const { return m_maxConnections; }
     void SetMaxConnections(std::size_t value) { m_maxConnections = value; }
 
@@ -84,6 +90,7 @@ private:
     void Listen(int listener);
     bool PauseListening();
     void Accept(FileDescriptor socket);
+    bool AddOnceClosedPeersLeave(TIdContext* context, std::size_t limit);
     void Serve(ConnectionThread& record);
     void ReportException(TIdContext& context, std::exception_ptr error);
     void ReportListenException(std::exception_ptr error);

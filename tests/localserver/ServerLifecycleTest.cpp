@@ -435,6 +435,37 @@ TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
     }
 }
 
+// A client of the game window that closes and connects again with no pause finds its earlier
+// connection still in the list, its thread not yet done with the close: that one no longer
+// counts against the limit of one, so every connection is served, and counted alone.
+TEST(Turn, TheGameWindowServesAClientThatReconnectsAtOnce)
+{
+    ServedWindow game(ServerRole::GameWindow);
+    ASSERT_TRUE(game.Start());
+    constexpr int kRounds = 300;
+    int served = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        TestClient client(game.Port());
+        client.Send(Utf16(u"check"));
+        pollfd entry{client.Descriptor(), POLLIN, 0};
+        ASSERT_EQ(::poll(&entry, 1, 20000), 1);
+        char reply[16];
+        const auto n = ::recv(client.Descriptor(), reply, sizeof reply, 0);
+        if (n > 0 && std::string(reply, static_cast<std::size_t>(n)) == "count:1")
+            ++served;
+    }
+    EXPECT_EQ(served, kRounds);
+    ASSERT_TRUE(WaitUntil([&] { return tcptest::OpenContexts(game.server) == 0; }));
+    const auto lines = game.Prefixes();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), u"TCP连接成功："), kRounds);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), u"TCP断开连接："), kRounds);
+    // Each connection's lines in turn: a connection is served only once the one before is gone.
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        EXPECT_EQ(lines[i], u"TCP连接成功：");
+        EXPECT_EQ(lines[i + 1], u"TCP断开连接：");
+    }
+}
+
 TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
 {
     for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {

@@ -7,6 +7,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <system_error>
 
 namespace tcp {
 namespace {
@@ -32,6 +33,17 @@ struct Answer
 
 } // namespace
 
+PeerOwnerLookup::PeerOwnerLookup()
+    : m_netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG))
+{
+    if (m_netlink.IsOpen())
+        return;
+    const int error = errno;
+    if (error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS)
+        throw std::system_error(error, std::system_category(), "Could not open a socket");
+    m_openError = ErrorText("no socket diagnostics", error);
+}
+
 PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection)
 {
     PeerOwner unavailable;
@@ -48,12 +60,8 @@ PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection)
         return {PeerOwner::Kind::NoOwner, 0, {}};
     }
     if (!m_netlink.IsOpen()) {
-        m_netlink =
-            FileDescriptor(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
-        if (!m_netlink.IsOpen()) {
-            unavailable.error = ErrorText("no socket diagnostics", errno);
-            return unavailable;
-        }
+        unavailable.error = m_openError;
+        return unavailable;
     }
 
     // Asks for the socket whose own end is `from` and whose far end is `to`.

@@ -27,7 +27,9 @@ struct PeerOwner
 class PeerOwnerLookup
 {
 public:
-    PeerOwnerLookup() = default;
+    // Opens the socket it asks the kernel through; raises when the process is short of
+    // descriptors or memory. A kernel without socket diagnostics makes every lookup unavailable.
+    PeerOwnerLookup();
     PeerOwnerLookup(const PeerOwnerLookup&) = delete;
     PeerOwnerLookup& operator=(const PeerOwnerLookup&) = delete;
 
@@ -36,6 +38,7 @@ public:
 
 private:
     FileDescriptor m_netlink;
+    std::string m_openError;
     unsigned m_sequence = 0;
 };
 

@@ -32,15 +32,6 @@ public:
 private:
     friend class TIdTCPServer;
 
-    // Adds context unless limit (0: none) connections are open already.
-    bool AddUnlessFull(TIdContext* context, std::size_t limit)
-    {
-        std::lock_guard lock(m_lock);
-        if (limit != 0 && m_items.size() >= limit)
-            return false;
-        m_items.push_back(context);
-        return true;
-    }
     void Remove(TIdContext* context)
     {
         {

@@ -21,7 +21,10 @@
 
 namespace tcp {
 
-// A TCP server with one listener thread per binding and one thread per connection.
+// A TCP server with one thread per open connection. The thread that accepts a connection serves
+// it, so that no connection waits for a thread to be started or woken: the server keeps a thread
+// or a few waiting to accept on every binding (at most MaxIdleWorkers; a new one is started when
+// the last waiting one accepts), and a thread whose connection has ended waits for the next one.
 //
 // Each connection's thread runs OnConnect, then turns of OnExecute for as long as the server is
 // active and the connection is connected, each turn followed by the connected-check, then
@@ -29,11 +32,11 @@ namespace tcp {
 // from the buffer) the check waits for bytes, a peer close or a close of the connection, so
 // an idle connection costs no processor time. An error raised by an event or a turn ends the
 // connection: OnDisconnect runs first, then OnException with the error. OnListenException runs
-// on a listener thread when accepting fails; the listener goes on.
+// on the accepting thread when accepting fails; accepting goes on.
 //
 // Only the processes of this process's effective user are served: a connection whose peer socket
 // belongs to another user, or to no process any more, is closed at accept with no byte sent and
-// no connection event, and OnPeerRefused runs on the listener thread. Where the owner cannot be
+// no connection event, and OnPeerRefused runs on the accepting thread. Where the owner cannot be
 // looked up, OnPeerCheckUnavailable runs once per activation and every connection is served.
 //
 // Bindings, MaxConnections and the events are set, and Active is changed, from the thread that
@@ -77,25 +80,36 @@ public:
     std::function<void(const std::exception&)> OnPeerCheckUnavailable;
 
 private:
-    struct ConnectionThread
+    // A thread that waits for a connection on every binding, accepts one and serves it from its
+    // connect event to its disconnect event, then waits again.
+    struct Worker
     {
-        explicit ConnectionThread(std::unique_ptr<TIdContext> c) : context(std::move(c)) {}
-        std::unique_ptr<TIdContext> context;
+        FileDescriptor poller; // waits on the stop event and every listener
+        PeerOwnerLookup lookup;
         std::thread thread;
         std::atomic<bool> finished{false};
     };
+    // Workers that wait beyond this many end, so that a burst of clients leaves few behind.
+    static constexpr std::size_t MaxIdleWorkers = 4;
 
     void StartListening();
     void StopListening();
-    void Listen(int listener);
+    // The callers of StartWorker hold m_threadsLock.
+    void StartWorker();
+    // Counts the calling worker busy and, when no other would be left waiting, starts one first.
+    // The error when that failed; the calling worker then stays counted as waiting.
+    std::exception_ptr LeaveIdle();
+    // Counts the calling worker waiting again; false when it is to end instead.
+    bool ReturnToIdle();
+    void Work(Worker& self);
     bool PauseListening();
-    void Accept(FileDescriptor socket);
-    bool AddOnceClosedPeersLeave(TIdContext* context, std::size_t limit);
-    void Serve(ConnectionThread& record);
+    // Adds the connection to the list unless the server is stopping or the limit is reached.
+    bool Admit(TIdContext* context);
+    void Serve(FileDescriptor socket);
     void ReportException(TIdContext& context, std::exception_ptr error);
     void ReportListenException(std::exception_ptr error);
     bool IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer);
-    void JoinFinishedThreads();
+    void JoinFinishedWorkers();
 
     TIdSocketHandles m_bindings;
     std::atomic<bool> m_active{false};
@@ -105,12 +119,12 @@ private:
     TIdContextList m_contexts;
 
     std::vector<FileDescriptor> m_listenSockets;
-    // Readable once a deactivation has begun; it wakes the listeners.
+    // Readable once a deactivation has begun; it wakes the waiting workers.
     FileDescriptor m_stopEvent;
-    std::vector<std::thread> m_listeners;
 
     std::mutex m_threadsLock;
-    std::list<ConnectionThread> m_threads;
+    std::list<Worker> m_workers;
+    std::size_t m_idleWorkers = 0; // under m_threadsLock
 };
 
 } // namespace tcp

@@ -203,6 +203,15 @@ std::exception_ptr TIdTCPServer::LeaveIdle()
     return nullptr;
 }
 
+bool TIdTCPServer::EndIdleWorker()
+{
+    std::lock_guard lock(m_threadsLock);
+    if (m_idleWorkers <= 1)
+        return false;
+    --m_idleWorkers;
+    return true;
+}
+
 bool TIdTCPServer::ReturnToIdle()
 {
     std::lock_guard lock(m_threadsLock);
@@ -218,7 +227,15 @@ void TIdTCPServer::Work(Worker& self)
     try {
         while (m_active) {
             epoll_event events[8];
-            const int count = ::epoll_wait(self.poller.Get(), events, 8, -1);
+            const int count = ::epoll_wait(self.poller.Get(), events, 8, IdleWorkerLingerMs);
+            if (count == 0) {
+                // Long without a connection: one waiting worker is enough.
+                if (EndIdleWorker()) {
+                    idle = false;
+                    break;
+                }
+                continue;
+            }
             if (count < 0) {
                 if (errno == EINTR)
                     continue;

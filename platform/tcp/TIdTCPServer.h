@@ -23,8 +23,9 @@ namespace tcp {
 
 // A TCP server with one thread per open connection. The thread that accepts a connection serves
 // it, so that no connection waits for a thread to be started or woken: the server keeps a thread
-// or a few waiting to accept on every binding (at most MaxIdleWorkers; a new one is started when
-// the last waiting one accepts), and a thread whose connection has ended waits for the next one.
+// or more waiting to accept on every binding (a new one is started when the last waiting one
+// accepts), and a thread whose connection has ended waits for the next one (see
+// MaxIdleWorkers).
 //
 // Each connection's thread runs OnConnect, then turns of OnExecute for as long as the server is
 // active and the connection is connected, each turn followed by the connected-check, then
@@ -89,8 +90,11 @@ private:
         std::thread thread;
         std::atomic<bool> finished{false};
     };
-    // Workers that wait beyond this many end, so that a burst of clients leaves few behind.
-    static constexpr std::size_t MaxIdleWorkers = 4;
+    // Workers that would wait beyond this many end, and a waiting worker that has had no
+    // connection for IdleWorkerLingerMs ends unless it is the only one: a burst of clients
+    // reuses the threads it made, and leaves one behind.
+    static constexpr std::size_t MaxIdleWorkers = 16;
+    static constexpr int IdleWorkerLingerMs = 2000;
 
     void StartListening();
     void StopListening();
@@ -101,6 +105,8 @@ private:
     std::exception_ptr LeaveIdle();
     // Counts the calling worker waiting again; false when it is to end instead.
     bool ReturnToIdle();
+    // Counts a waiting worker out unless it is the last; tells whether it is to end.
+    bool EndIdleWorker();
     void Work(Worker& self);
     bool PauseListening();
     // Adds the connection to the list unless the server is stopping or the limit is reached.

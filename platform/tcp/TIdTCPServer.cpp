@@ -203,6 +203,12 @@ std::exception_ptr TIdTCPServer::LeaveIdle()
     return nullptr;
 }
 
+bool TIdTCPServer::OnlyIdleWorker()
+{
+    std::lock_guard lock(m_threadsLock);
+    return m_idleWorkers <= 1;
+}
+
 bool TIdTCPServer::EndIdleWorker()
 {
     std::lock_guard lock(m_threadsLock);
@@ -227,7 +233,9 @@ void TIdTCPServer::Work(Worker& self)
     try {
         while (m_active) {
             epoll_event events[8];
-            const int count = ::epoll_wait(self.poller.Get(), events, 8, IdleWorkerLingerMs);
+            // The last waiting worker waits without end, so that a server at rest is not woken.
+            const int count = ::epoll_wait(self.poller.Get(), events, 8,
+                                           OnlyIdleWorker() ? -1 : IdleWorkerLingerMs);
             if (count == 0) {
                 // Long without a connection: one waiting worker is enough.
                 if (EndIdleWorker()) {

@@ -107,6 +107,7 @@ private:
     bool ReturnToIdle();
     // Counts a waiting worker out unless it is the last; tells whether it is to end.
     bool EndIdleWorker();
+    bool OnlyIdleWorker();
     void Work(Worker& self);
     bool PauseListening();
     // Adds the connection to the list unless the server is stopping or the limit is reached.

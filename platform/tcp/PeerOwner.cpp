@@ -6,6 +6,7 @@
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <system_error>
 
@@ -31,6 +32,17 @@ struct Answer
     inet_diag_msg socket{};
 };
 
+// Whether this end is still one of an open connection, and so in the kernel's tables; a peer
+// that has reset the connection takes it out of them.
+bool IsOpenConnection(int connection)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(connection, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
 } // namespace
 
 PeerOwnerLookup::PeerOwnerLookup()
@@ -44,20 +56,16 @@ PeerOwnerLookup::PeerOwnerLookup()
     m_openError = ErrorText("no socket diagnostics", error);
 }
 
-PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection)
+PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection, const sockaddr_in& peer)
 {
     PeerOwner unavailable;
-    sockaddr_in local{}, peer{};
+    sockaddr_in local{};
     socklen_t length = sizeof local;
-    if (::getsockname(connection, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-        local.sin_family != AF_INET) {
+    if (::getsockname(connection, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return {PeerOwner::Kind::NoOwner, 0, {}}; // the connection is broken already
+    if (local.sin_family != AF_INET || peer.sin_family != AF_INET) {
         unavailable.error = "the connection is not IPv4";
         return unavailable;
-    }
-    length = sizeof peer;
-    if (::getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-        // The peer has reset the connection already: nobody is left to serve.
-        return {PeerOwner::Kind::NoOwner, 0, {}};
     }
     if (!m_netlink.IsOpen()) {
         unavailable.error = m_openError;
@@ -129,12 +137,11 @@ PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection)
             unavailable.error = error;
             return unavailable;
         }
-        if (own.error != 0) {
-            unavailable.error =
-                ErrorText("socket diagnostics cannot look up TCP sockets", own.error);
-            return unavailable;
-        }
-        return {PeerOwner::Kind::NoOwner, 0, {}};
+        if (own.error == 0 || !IsOpenConnection(connection))
+            return {PeerOwner::Kind::NoOwner, 0, {}};
+        // Neither end of an open connection is found: the kernel cannot look them up.
+        unavailable.error = ErrorText("socket diagnostics cannot look up TCP sockets", own.error);
+        return unavailable;
     }
     if (answer.error != 0) {
         unavailable.error = ErrorText("socket diagnostics failed", answer.error);

@@ -2,6 +2,7 @@
 
 #include "platform/tcp/FileDescriptor.h"
 
+#include <netinet/in.h>
 #include <string>
 #include <sys/types.h>
 
@@ -33,8 +34,9 @@ public:
     PeerOwnerLookup(const PeerOwnerLookup&) = delete;
     PeerOwnerLookup& operator=(const PeerOwnerLookup&) = delete;
 
-    // The owner of the socket at the other end of the connected socket `connection`.
-    PeerOwner OwnerOfPeer(int connection);
+    // The owner of the socket at the other end of the connected socket `connection`, whose
+    // peer address accept gave.
+    PeerOwner OwnerOfPeer(int connection, const sockaddr_in& peer);
 
 private:
     FileDescriptor m_netlink;

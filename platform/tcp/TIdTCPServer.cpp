@@ -306,7 +306,7 @@ bool TIdTCPServer::IsPeerServed(PeerOwnerLookup& lookup, int socket, const socka
 {
     if (m_peerCheckUnavailable)
         return true;
-    const auto owner = lookup.OwnerOfPeer(socket);
+    const auto owner = lookup.OwnerOfPeer(socket, peer);
     if (owner.kind == PeerOwner::Kind::Unavailable) {
         if (!m_peerCheckUnavailable.exchange(true) && OnPeerCheckUnavailable) {
             Deliver(std::make_exception_ptr(std::runtime_error(owner.error)),

@@ -356,11 +356,18 @@ const HttpSplit kHttpSplits[] = {
 INSTANTIATE_TEST_SUITE_P(Splits, HttpRequestTest, testing::ValuesIn(kHttpSplits),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Connects to port as user 65534 in a child process and sends request. With waitForAnswer it
-// tells what came back: 0 when the server closed with no byte, 1 when it answered; without, it
-// closes at once and returns 0. Above 1 the child failed.
-int ForeignClient(std::uint16_t port, const std::string& request, bool waitForAnswer)
+enum class ForeignEnd
 {
+    WaitForAnswer, // 0 when the server closed with no byte, 1 when it answered
+    CloseAtOnce,   // 0
+    ResetAtOnce,   // 0; the connection is reset, not closed
+};
+
+// Connects to port as user 65534 in a child process, sends request and ends as `end` says;
+// returns what the child found (above 1: the child failed).
+int ForeignClient(std::uint16_t port, const std::string& request, ForeignEnd end)
+{
+    const bool waitForAnswer = end == ForeignEnd::WaitForAnswer;
     const pid_t child = ::fork();
     if (child == 0) {
         // Only calls that are safe after a fork in a process with threads.
@@ -374,6 +381,11 @@ int ForeignClient(std::uint16_t port, const std::string& request, bool waitForAn
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             ::_exit(3);
         ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        if (end == ForeignEnd::ResetAtOnce) {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
         if (!waitForAnswer)
             ::_exit(0);
         pollfd entry{fd, POLLIN, 0};
@@ -399,7 +411,7 @@ TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
         ASSERT_TRUE(window.Start());
         // Twice: a refusal leaves the server as it was.
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), true), 0)
+            EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), ForeignEnd::WaitForAnswer), 0)
                 << "0: closed with no byte, 1: answered";
             ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == std::size_t(round + 1); }));
         }
@@ -408,7 +420,7 @@ TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
         const auto command = role == ServerRole::Launcher
                                  ? Utf16(u"jumpto#client://loadgame|http://attacker.test/")
                                  : Utf16(u"showTip#t#x#2");
-        EXPECT_EQ(ForeignClient(window.Port(), command, false), 0);
+        EXPECT_EQ(ForeignClient(window.Port(), command, ForeignEnd::CloseAtOnce), 0);
         ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == 3; }));
         EXPECT_EQ(tcptest::OpenContexts(window.server), 0u);
         const auto lines = [&] {
@@ -433,6 +445,31 @@ TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
         EXPECT_TRUE(window.navigations.empty());
         EXPECT_TRUE(window.balloon.empty());
     }
+}
+
+// Clients of another user that reset their connections at once find neither end in the
+// kernel's tables by the time they are looked up: that must not pass for a kernel that cannot
+// look sockets up, which would leave every later connection unchecked.
+TEST(PeerCheck, ResetConnectionsDoNotTurnTheCheckOff)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    ServedWindow window(ServerRole::Launcher);
+    ASSERT_TRUE(window.Start());
+    const auto command = Utf16(u"jumpto#client://loadgame|http://attacker.test/");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(ForeignClient(window.Port(), command, ForeignEnd::ResetAtOnce), 0);
+    EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), ForeignEnd::WaitForAnswer), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(window.m_lock);
+        return std::any_of(window.lines.begin(), window.lines.end(), [](const auto& line) {
+            return line.find(u", user 65534") != std::u16string::npos;
+        });
+    }));
+    std::lock_guard lock(window.m_lock);
+    for (const auto& line : window.lines)
+        EXPECT_EQ(line.rfind(u"TCPServer拒绝其他用户的连接：", 0), 0u);
+    EXPECT_TRUE(window.navigations.empty());
 }
 
 // A client of the game window that closes and connects again with no pause finds its earlier

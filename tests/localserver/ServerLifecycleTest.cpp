@@ -4,13 +4,18 @@
 #include "tcp/TcpTestSupport.h"
 
 #include <arpa/inet.h>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
 #include <regex>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -470,6 +475,50 @@ TEST(PeerCheck, ResetConnectionsDoNotTurnTheCheckOff)
     for (const auto& line : window.lines)
         EXPECT_EQ(line.rfind(u"TCPServer拒绝其他用户的连接：", 0), 0u);
     EXPECT_TRUE(window.navigations.empty());
+}
+
+// Without socket diagnostics (here: netlink sockets denied by a seccomp filter, in a child
+// process of its own) the owner of a connection cannot be looked up: every connection is served,
+// and that is said once.
+TEST(PeerCheck, WithoutSocketDiagnosticsEveryConnectionIsServedAndThatIsSaidOnce)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        int served = 0;
+        std::vector<std::u16string> lines;
+        {
+            ServedWindow window(ServerRole::Launcher);
+            if (!window.Start())
+                ::_exit(3);
+            for (int i = 0; i < 3; ++i) {
+                TestClient client(window.Port());
+                client.Send(Utf16(u"check"));
+                served += client.Receive(7) == "count:1";
+            }
+            localserver::StopServer(window.server, ServerRole::Launcher);
+            lines = window.lines;
+        }
+        const auto said = std::count_if(lines.begin(), lines.end(), [](const auto& line) {
+            return line.rfind(u"TCPServer无法查明连接所属的用户，所有连接照常服务：", 0) == 0;
+        });
+        ::_exit(served == 3 && said == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not every client served, or not said once";
 }
 
 // A client of the game window that closes and connects again with no pause finds its earlier

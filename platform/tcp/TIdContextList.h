@@ -42,6 +42,7 @@ private:
     }
 
     std::mutex m_lock;
+    // Notified when a connection leaves; an accept over the limit waits on it.
     std::condition_variable m_removed;
     std::vector<TIdContext*> m_items;
 };

@@ -2,10 +2,11 @@
 BUILD ?= build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_SMOKE_SECONDS ?= 5
 JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18631
 
-.PHONY: deps configure build test run bench fuzz package package-check clean
+.PHONY: deps configure build test run bench fuzz fuzz-build fuzz-smoke package package-check clean
 
 deps:
 	@scripts/deps.sh
@@ -18,7 +19,8 @@ build: configure
 
 # Every test: unit, widget (offscreen) and desktop tests, the last inside a private X session;
 # as root in a network namespace of its own, so the program's fixed ports are the tests' alone.
-test: build
+# The fuzz target is built and run briefly first, so that a broken fuzz build fails here too.
+test: build fuzz-smoke
 	cd $(BUILD) && ../scripts/private-network.sh ../scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
 
 # Every benchmark program, one after the other, inside a private X session; each prints its
@@ -29,15 +31,25 @@ bench: build
 run: build
 	@scripts/run-demo.sh $(BUILD)/bin/korvalin $(DEMO_PORT)
 
-# The command protocol under libFuzzer with AddressSanitizer and UBSan, in a build of its own;
-# not part of `make test`. New inputs it finds are kept in $(FUZZ_BUILD)/corpus.
-fuzz: deps
-	@test -f $(FUZZ_BUILD)/build.ninja || \
-		cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+# The command protocol under libFuzzer with AddressSanitizer and UBSan, in a build of its own,
+# for $(FUZZ_SECONDS) s. New inputs it finds are kept in $(FUZZ_BUILD)/corpus.
+fuzz: deps fuzz-build
 	mkdir -p $(FUZZ_BUILD)/corpus
 	$(FUZZ_BUILD)/command_protocol_fuzzer -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 		-dict=fuzz/protocol.dict $(FUZZ_BUILD)/corpus fuzz/seeds
+
+# The fuzz target alone, configured once with clang++.
+fuzz-build:
+	@test -f $(FUZZ_BUILD)/build.ninja || \
+		cmake -S fuzz -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# The short run of `make test`: $(FUZZ_SMOKE_SECONDS) s from the seeds alone, into a corpus
+# folder made anew each time; any finding fails it.
+fuzz-smoke: configure fuzz-build
+	rm -rf $(FUZZ_BUILD)/smoke-corpus && mkdir -p $(FUZZ_BUILD)/smoke-corpus
+	$(FUZZ_BUILD)/command_protocol_fuzzer -max_total_time=$(FUZZ_SMOKE_SECONDS) \
+		-print_final_stats=1 -dict=fuzz/protocol.dict $(FUZZ_BUILD)/smoke-corpus fuzz/seeds
 
 # The Debian package, $(BUILD)/korvalin_<version>_<arch>.deb, made by CPack.
 package: build

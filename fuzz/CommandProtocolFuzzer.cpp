@@ -1,6 +1,7 @@
-// Feeds every input to both servers' handlers as one message, and stops on any effects that no
-// message may have: a reply together with a failure, a window action on the wrong window, balloon
-// steps out of order, a count read more than once.
+// Feeds every input to both servers' handlers as one message, as a connection's first and as a
+// later one, and stops on any effects that no message may have: a reply together with a
+// failure, a window action on the wrong window, balloon steps out of order, a count read more
+// than once, anything but the failure for an HTTP request that opens a connection.
 #include "localserver/CommandProtocol.h"
 
 #include <cstdint>
@@ -33,9 +34,15 @@ void CheckBalloon(const Effects& effects)
     Require(shown != effects.failure.has_value());
 }
 
-void Check(ServerRole role, const Effects& effects, int countReads)
+void Check(ServerRole role, const Effects& effects, int countReads, bool opens,
+           std::string_view message)
 {
     Require(countReads <= 1);
+    if (opens && IsHttpRequestStart(message)) {
+        Require(countReads == 0 && effects.failure && effects.reply.empty() && !effects.navigate &&
+                effects.balloon.empty());
+        return;
+    }
     if (effects.failure) {
         Require(effects.reply.empty() && !effects.closeAfterReply);
     }
@@ -66,12 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view message(reinterpret_cast<const char*>(data), size);
     for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
-        int countReads = 0;
-        auto count = [&] {
-            ++countReads;
-            return 7;
-        };
-        Check(role, HandleMessage(role, message, count), countReads);
+        for (bool opens : {true, false}) {
+            int countReads = 0;
+            auto count = [&] {
+                ++countReads;
+                return 7;
+            };
+            Check(role, HandleMessage(role, message, count, opens), countReads, opens, message);
+        }
     }
     return 0;
 }

@@ -244,6 +244,8 @@ void TForm2::WireServer()
     IdTCPServer1.OnListenException = [this](const std::exception& error) {
         m_services.DebugOutput(localserver::ListenExceptionLine(error));
     };
+    localserver::WirePeerCheckLines(
+        IdTCPServer1, [this](std::u16string_view line) { m_services.DebugOutput(line); });
 }
 
 // The panels' alignment: Panel1 along the top inside the margin, Panel3 at its right with Image1

@@ -244,6 +244,8 @@ void TForm1::WireServer()
     IdTCPServer0.OnListenException = [this](const std::exception& e) {
         IdTCPServer0ListenException(e);
     };
+    localserver::WirePeerCheckLines(
+        IdTCPServer0, [this](std::u16string_view line) { m_services.DebugOutput(line); });
 }
 
 void TForm1::UpdateShape()

@@ -19,6 +19,12 @@ constexpr std::u16string_view kShowTip = u"showTip";
 // connection-error debug lines read as they always have.
 constexpr std::u16string_view kNoCodeUnitError =
     u"No mapping for the Unicode character exists in the target multi-byte code page";
+constexpr std::u16string_view kHttpRequestError = u"An HTTP request is not a command";
+
+// The request lines' starts that a connection may not open with. Method names are
+// case-sensitive; browsers send them in capitals.
+constexpr std::string_view kHttpRequestStarts[] = {
+    "GET ", "HEAD ", "POST ", "PUT ", "DELETE ", "OPTIONS ", "PATCH ", "CONNECT ", "TRACE "};
 
 std::u16string IndexError(std::size_t index)
 {
@@ -126,10 +132,24 @@ std::optional<std::u16string> CommandView(std::string_view message)
     return view;
 }
 
+bool IsHttpRequestStart(std::string_view message)
+{
+    if (message.empty())
+        return false;
+    return std::any_of(std::begin(kHttpRequestStarts), std::end(kHttpRequestStarts),
+                       [message](std::string_view start) {
+                           return message.starts_with(start) || start.starts_with(message);
+                       });
+}
+
 Effects HandleMessage(ServerRole role, std::string_view message,
-                      const std::function<int()>& connectionCount)
+                      const std::function<int()>& connectionCount, bool opensConnection)
 {
     Effects effects;
+    if (opensConnection && IsHttpRequestStart(message)) {
+        effects.failure = kHttpRequestError;
+        return effects;
+    }
     if (PolicyView(message) == kPolicyRequest) {
         effects.reply = kPolicyReply;
         effects.closeAfterReply = true;

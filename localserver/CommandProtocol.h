@@ -90,10 +90,19 @@ std::u16string PolicyView(std::string_view message);
 // kept, nothing trimmed. None for a message of exactly one byte, which holds no code unit.
 std::optional<std::u16string> CommandView(std::string_view message);
 
-// Handles one message on the given window's server. `connectionCount` is called for "check"
-// only, once; it returns the number of connections in the server's list, read under the list's
-// lock, the asking connection included.
+// Whether the first message of a connection is, or can only grow into, an HTTP request line: a
+// method token (GET, HEAD, POST, PUT, DELETE, OPTIONS, PATCH, CONNECT, TRACE) followed by a
+// space, as 8-bit text. A message that is still a start of such a line ("PO", "GET") counts
+// too, since its next bytes may come in a later read; no command starts that way, a command
+// word's code units having a NUL high byte.
+bool IsHttpRequestStart(std::string_view message);
+
+// Handles one message on the given window's server. `opensConnection` tells that it is the
+// first message of its connection: one that starts an HTTP request fails there, before anything
+// else is looked at, so that a web page's request (or the body that follows it) is never taken
+// for a command. `connectionCount` is called for "check" only, once; it returns the number of
+// connections in the server's list, read under the list's lock, the asking connection included.
 Effects HandleMessage(ServerRole role, std::string_view message,
-                      const std::function<int()>& connectionCount);
+                      const std::function<int()>& connectionCount, bool opensConnection);
 
 } // namespace localserver

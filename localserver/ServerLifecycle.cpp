@@ -98,6 +98,7 @@ void RunTurn(ServerRole role, tcp::TIdTCPServer& server, tcp::TIdContext& contex
     const std::size_t buffered = io.InputBuffer().Size();
     if (buffered == 0)
         return;
+    const bool opensConnection = io.InputBuffer().TakenCount() == 0;
     if (!server.Active()) {
         context.Connection().Disconnect();
         return;
@@ -110,7 +111,7 @@ void RunTurn(ServerRole role, tcp::TIdTCPServer& server, tcp::TIdContext& contex
         contexts.UnlockList();
         return count;
     };
-    Effects effects = HandleMessage(role, message, countConnections);
+    Effects effects = HandleMessage(role, message, countConnections, opensConnection);
 
     if (effects.navigate)
         actions.PostNavigate(std::move(*effects.navigate));
@@ -159,6 +160,24 @@ std::u16string ExceptionLine(const std::exception& error)
 std::u16string ListenExceptionLine(const std::exception& error)
 {
     return u"TCPServer侦听异常：" + MessageOf(error);
+}
+
+std::u16string PeerRefusedLine(std::string_view peer)
+{
+    return u"TCPServer拒绝其他用户的连接：" + codepage::FromUtf8(peer);
+}
+
+std::u16string PeerCheckUnavailableLine(const std::exception& error)
+{
+    return u"TCPServer无法查明连接所属的用户，所有连接照常服务：" + MessageOf(error);
+}
+
+void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug)
+{
+    server.OnPeerRefused = [debug](const std::string& peer) { debug(PeerRefusedLine(peer)); };
+    server.OnPeerCheckUnavailable = [debug](const std::exception& error) {
+        debug(PeerCheckUnavailableLine(error));
+    };
 }
 
 } // namespace localserver

@@ -57,7 +57,8 @@ private:
 };
 
 // One turn of a connection's handler: takes the bytes buffered when it starts as one message,
-// hands the window actions over, then answers or fails with CommandFailure.
+// hands the window actions over, then answers or fails with CommandFailure. A message is the
+// connection's first when nothing was taken from its input before.
 void RunTurn(ServerRole role, tcp::TIdTCPServer& server, tcp::TIdContext& context,
              WindowActions& actions);
 
@@ -69,5 +70,12 @@ std::optional<std::u16string> ConnectLine(ServerRole role);
 std::u16string DisconnectLine(ServerRole role);
 std::u16string ExceptionLine(const std::exception& error);
 std::u16string ListenExceptionLine(const std::exception& error);
+// A connection closed at accept because another user's process (or none) holds its peer.
+std::u16string PeerRefusedLine(std::string_view peer);
+// Said once when the owner of connections cannot be looked up, and all are served.
+std::u16string PeerCheckUnavailableLine(const std::exception& error);
+
+// Attaches the two peer-check events to the given debug output.
+void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug);
 
 } // namespace localserver

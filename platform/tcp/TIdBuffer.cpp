@@ -8,6 +8,12 @@ std::size_t TIdBuffer::Size() const
     return m_bytes.size();
 }
 
+std::uint64_t TIdBuffer::TakenCount() const
+{
+    std::lock_guard lock(m_lock);
+    return m_drained;
+}
+
 void TIdBuffer::Clear()
 {
     std::lock_guard lock(m_lock);

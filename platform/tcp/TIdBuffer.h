@@ -20,6 +20,8 @@ public:
     TIdBuffer& operator=(const TIdBuffer&) = delete;
 
     std::size_t Size() const;
+    // The bytes read or dropped since the connection opened; 0 before its first read.
+    std::uint64_t TakenCount() const;
     // Drops every unread byte.
     void Clear();
 

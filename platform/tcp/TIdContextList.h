@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -31,22 +32,18 @@ public:
 private:
     friend class TIdTCPServer;
 
-    // Adds context unless limit (0: none) connections are open already.
-    bool AddUnlessFull(TIdContext* context, std::size_t limit)
-    {
-        std::lock_guard lock(m_lock);
-        if (limit != 0 && m_items.size() >= limit)
-            return false;
-        m_items.push_back(context);
-        return true;
-    }
     void Remove(TIdContext* context)
     {
-        std::lock_guard lock(m_lock);
-        m_items.erase(std::remove(m_items.begin(), m_items.end(), context), m_items.end());
+        {
+            std::lock_guard lock(m_lock);
+            m_items.erase(std::remove(m_items.begin(), m_items.end(), context), m_items.end());
+        }
+        m_removed.notify_all();
     }
 
     std::mutex m_lock;
+    // Notified when a connection leaves; an accept over the limit waits on it.
+    std::condition_variable m_removed;
     std::vector<TIdContext*> m_items;
 };
 

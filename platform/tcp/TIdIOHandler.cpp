@@ -106,6 +106,15 @@ std::uint64_t TIdIOHandler::Drained()
     return m_input.m_drained;
 }
 
+bool TIdIOHandler::PeerHasClosed()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_open)
+        return true;
+    pollfd entry{m_socket.Get(), POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 void TIdIOHandler::ReadFromSource()
 {
     std::uint8_t chunk[MaxBytesPerRead];

@@ -58,6 +58,9 @@ private:
     // closed connection it drops input that the handler declined, since no byte can follow.
     void AwaitNextTurn(std::uint64_t drainedBefore);
     std::uint64_t Drained();
+    // Whether the peer has closed its end (or this end is closed): the connection is about to
+    // end. Does not wait and moves no byte.
+    bool PeerHasClosed();
 
     // The callers of these hold m_lock.
     void ReadFromSource();

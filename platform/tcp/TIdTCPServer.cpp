@@ -1,11 +1,13 @@
 #include "TIdTCPServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <system_error>
@@ -112,10 +114,11 @@ void TIdTCPServer::StartListening()
     m_stopEvent = std::move(stopEvent);
     for (std::size_t i = 0; i < m_bindings.Count(); ++i)
         m_bindings[i].m_boundPort = ports[i];
+    m_peerCheckUnavailable = false;
     m_active = true;
     try {
-        for (const auto& socket : m_listenSockets)
-            m_listeners.emplace_back(&TIdTCPServer::Listen, this, socket.Get());
+        std::lock_guard lock(m_threadsLock);
+        StartWorker();
     } catch (...) {
         StopListening();
         throw;
@@ -125,63 +128,207 @@ void TIdTCPServer::StartListening()
 void TIdTCPServer::StopListening()
 {
     m_active = false;
+    // Wakes a worker that waits for connections to leave the list.
+    {
+        std::lock_guard lock(m_contexts.m_lock);
+    }
+    m_contexts.m_removed.notify_all();
     // Writing 1 to an eventfd fails only when its counter would overflow, which cannot happen
-    // here: it is written once per activation.
+    // here: it is written once per activation. It stays readable, so every waiting worker ends.
     std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(m_stopEvent.Get(), &one, sizeof one);
-    for (auto& listener : m_listeners)
-        listener.join();
-    m_listeners.clear();
-    m_listenSockets.clear();
-    m_stopEvent.Reset();
 
+    // No connection joins the list from here on: a worker admits one only while active.
     for (auto* context : m_contexts.LockList())
         context->Connection().Disconnect();
     m_contexts.UnlockList();
 
-    std::list<ConnectionThread> threads;
+    // No worker starts another from here on, for the same reason.
+    std::list<Worker> workers;
     {
         std::lock_guard lock(m_threadsLock);
-        threads.splice(threads.end(), m_threads);
+        workers.splice(workers.end(), m_workers);
+        m_idleWorkers = 0;
     }
-    for (auto& record : threads)
-        record.thread.join();
+    for (auto& worker : workers)
+        worker.thread.join();
 
+    m_listenSockets.clear();
+    m_stopEvent.Reset();
     for (std::size_t i = 0; i < m_bindings.Count(); ++i)
         m_bindings[i].m_boundPort = 0;
 }
 
-void TIdTCPServer::Listen(int listener)
+void TIdTCPServer::StartWorker()
 {
-    pollfd entries[2] = {{listener, POLLIN, 0}, {m_stopEvent.Get(), POLLIN, 0}};
-    for (;;) {
-        if (::poll(entries, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            ReportListenException(std::make_exception_ptr(SocketError("Could not wait")));
-            if (PauseListening())
-                return;
-            continue;
-        }
-        if (entries[1].revents != 0)
-            return;
-        int accepted = ::accept4(listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (accepted < 0) {
-            if (IsTransientAcceptError(errno))
-                continue;
-            ReportListenException(
-                std::make_exception_ptr(SocketError("Could not accept a connection")));
-            if (PauseListening())
-                return;
-            continue;
-        }
-        try {
-            Accept(FileDescriptor(accepted));
-        } catch (...) {
-            ReportListenException(std::current_exception());
-        }
-        JoinFinishedThreads();
+    FileDescriptor poller(::epoll_create1(EPOLL_CLOEXEC));
+    if (!poller.IsOpen())
+        throw SocketError("Could not wait for connections");
+    auto watch = [&](int fd, std::uint32_t events) {
+        epoll_event entry{};
+        entry.events = events;
+        entry.data.fd = fd;
+        if (::epoll_ctl(poller.Get(), EPOLL_CTL_ADD, fd, &entry) != 0)
+            throw SocketError("Could not wait for connections");
+    };
+    watch(m_stopEvent.Get(), EPOLLIN);
+    // One waiting worker is woken per connection, not all of them.
+    for (const auto& listener : m_listenSockets)
+        watch(listener.Get(), EPOLLIN | EPOLLEXCLUSIVE);
+
+    auto& worker = m_workers.emplace_back();
+    try {
+        worker.poller = std::move(poller);
+        worker.thread = std::thread(&TIdTCPServer::Work, this, std::ref(worker));
+    } catch (...) {
+        m_workers.pop_back();
+        throw;
     }
+    ++m_idleWorkers;
+}
+
+std::exception_ptr TIdTCPServer::LeaveIdle()
+{
+    std::lock_guard lock(m_threadsLock);
+    if (m_idleWorkers > 1 || !m_active) {
+        --m_idleWorkers;
+        return nullptr;
+    }
+    try {
+        StartWorker();
+    } catch (...) {
+        return std::current_exception();
+    }
+    --m_idleWorkers;
+    return nullptr;
+}
+
+bool TIdTCPServer::OnlyIdleWorker()
+{
+    std::lock_guard lock(m_threadsLock);
+    return m_idleWorkers <= 1;
+}
+
+bool TIdTCPServer::EndIdleWorker()
+{
+    std::lock_guard lock(m_threadsLock);
+    if (m_idleWorkers <= 1)
+        return false;
+    --m_idleWorkers;
+    return true;
+}
+
+bool TIdTCPServer::ReturnToIdle()
+{
+    std::lock_guard lock(m_threadsLock);
+    if (!m_active || m_idleWorkers >= MaxIdleWorkers)
+        return false;
+    ++m_idleWorkers;
+    return true;
+}
+
+void TIdTCPServer::Work(Worker& self)
+{
+    bool idle = true;
+    try {
+        while (m_active) {
+            epoll_event events[8];
+            // The last waiting worker waits without end, so that a server at rest is not woken.
+            const int count = ::epoll_wait(self.poller.Get(), events, 8,
+                                           OnlyIdleWorker() ? -1 : IdleWorkerLingerMs);
+            if (count == 0) {
+                // Long without a connection: one waiting worker is enough.
+                if (EndIdleWorker()) {
+                    idle = false;
+                    break;
+                }
+                continue;
+            }
+            if (count < 0) {
+                if (errno == EINTR)
+                    continue;
+                ReportListenException(std::make_exception_ptr(SocketError("Could not wait")));
+                if (PauseListening())
+                    break;
+                continue;
+            }
+            int listener = -1;
+            for (int i = 0; i < count; ++i) {
+                if (events[i].data.fd != m_stopEvent.Get())
+                    listener = events[i].data.fd;
+            }
+            if (!m_active || listener < 0)
+                break;
+            sockaddr_in peer{};
+            socklen_t peerLength = sizeof peer;
+            int accepted = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (accepted < 0) {
+                if (IsTransientAcceptError(errno))
+                    continue;
+                ReportListenException(
+                    std::make_exception_ptr(SocketError("Could not accept a connection")));
+                if (PauseListening())
+                    break;
+                continue;
+            }
+            FileDescriptor socket(accepted);
+            JoinFinishedWorkers();
+            if (auto error = LeaveIdle()) {
+                // This worker goes on accepting in place of the one that could not start: the
+                // connection is closed unserved.
+                ReportListenException(error);
+                continue;
+            }
+            idle = false;
+            try {
+                if (IsPeerServed(self.lookup, socket.Get(), peer))
+                    Serve(std::move(socket));
+            } catch (...) {
+                ReportListenException(std::current_exception());
+            }
+            if (!ReturnToIdle())
+                break;
+            idle = true;
+        }
+    } catch (...) {
+        ReportListenException(std::current_exception());
+    }
+    if (idle) {
+        std::lock_guard lock(m_threadsLock);
+        if (m_idleWorkers > 0)
+            --m_idleWorkers;
+    }
+    self.finished = true;
+}
+
+bool TIdTCPServer::IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer)
+{
+    if (m_peerCheckUnavailable)
+        return true;
+    const auto owner = lookup.OwnerOfPeer(socket, peer);
+    if (owner.kind == PeerOwner::Kind::Unavailable) {
+        if (!m_peerCheckUnavailable.exchange(true) && OnPeerCheckUnavailable) {
+            Deliver(std::make_exception_ptr(std::runtime_error(owner.error)),
+                    [&](const std::exception& e) { OnPeerCheckUnavailable(e); });
+        }
+        return true;
+    }
+    if (owner.kind == PeerOwner::Kind::User && owner.uid == ::geteuid())
+        return true;
+    if (OnPeerRefused) {
+        char address[INET_ADDRSTRLEN] = "?";
+        ::inet_ntop(AF_INET, &peer.sin_addr, address, sizeof address);
+        auto text = std::string(address) + ":" + std::to_string(ntohs(peer.sin_port)) +
+                    (owner.kind == PeerOwner::Kind::User ? ", user " + std::to_string(owner.uid)
+                                                         : ", held by no process");
+        try {
+            OnPeerRefused(text);
+        } catch (...) {
+            // An event that fails has nowhere left to report to.
+        }
+    }
+    return false;
 }
 
 bool TIdTCPServer::PauseListening()
@@ -190,27 +337,41 @@ bool TIdTCPServer::PauseListening()
     return ::poll(&entry, 1, AcceptErrorPauseMs) > 0;
 }
 
-void TIdTCPServer::Accept(FileDescriptor socket)
+bool TIdTCPServer::Admit(TIdContext* context)
 {
-    auto context = std::make_unique<TIdContext>(std::move(socket));
-    if (!m_contexts.AddUnlessFull(context.get(), m_maxConnections))
-        return;
-    auto* added = context.get();
-    std::lock_guard lock(m_threadsLock);
-    try {
-        auto& record = m_threads.emplace_back(std::move(context));
-        record.thread = std::thread(&TIdTCPServer::Serve, this, std::ref(record));
-    } catch (...) {
-        m_contexts.Remove(added);
-        if (!context)
-            m_threads.pop_back();
-        throw;
+    const std::size_t limit = m_maxConnections;
+    std::unique_lock lock(m_contexts.m_lock);
+    auto& items = m_contexts.m_items;
+    if (!m_active)
+        return false;
+    if (limit == 0 || items.size() < limit) {
+        items.push_back(context);
+        return true;
     }
+    std::vector<TIdContext*> leaving;
+    for (auto* open : items) {
+        if (open->Connection().IOHandler().PeerHasClosed())
+            leaving.push_back(open);
+    }
+    if (items.size() - leaving.size() >= limit)
+        return false;
+    m_contexts.m_removed.wait_for(lock, ClosedPeerGrace, [&] {
+        return !m_active || std::none_of(leaving.begin(), leaving.end(), [&](TIdContext* c) {
+            return std::find(items.begin(), items.end(), c) != items.end();
+        });
+    });
+    if (!m_active || items.size() >= limit)
+        return false;
+    items.push_back(context);
+    return true;
 }
 
-void TIdTCPServer::Serve(ConnectionThread& record)
+void TIdTCPServer::Serve(FileDescriptor socket)
 {
-    auto& context = *record.context;
+    auto owned = std::make_unique<TIdContext>(std::move(socket));
+    if (!Admit(owned.get()))
+        return;
+    auto& context = *owned;
     auto& connection = context.Connection();
     auto& io = connection.IOHandler();
     std::exception_ptr error;
@@ -236,8 +397,6 @@ void TIdTCPServer::Serve(ConnectionThread& record)
     m_contexts.Remove(&context);
     if (error)
         ReportException(context, error);
-    record.context.reset();
-    record.finished = true;
 }
 
 void TIdTCPServer::ReportException(TIdContext& context, std::exception_ptr error)
@@ -252,20 +411,20 @@ void TIdTCPServer::ReportListenException(std::exception_ptr error)
         Deliver(error, [&](const std::exception& e) { OnListenException(e); });
 }
 
-void TIdTCPServer::JoinFinishedThreads()
+void TIdTCPServer::JoinFinishedWorkers()
 {
-    std::list<ConnectionThread> finished;
+    std::list<Worker> finished;
     {
         std::lock_guard lock(m_threadsLock);
-        for (auto it = m_threads.begin(); it != m_threads.end();) {
+        for (auto it = m_workers.begin(); it != m_workers.end();) {
             auto next = std::next(it);
             if (it->finished)
-                finished.splice(finished.end(), m_threads, it);
+                finished.splice(finished.end(), m_workers, it);
             it = next;
         }
     }
-    for (auto& record : finished)
-        record.thread.join();
+    for (auto& worker : finished)
+        worker.thread.join();
 }
 
 } // namespace tcp

@@ -1,23 +1,31 @@
 #pragma once
 
 #include "platform/tcp/FileDescriptor.h"
+#include "platform/tcp/PeerOwner.h"
 #include "platform/tcp/TIdContext.h"
 #include "platform/tcp/TIdContextList.h"
 #include "platform/tcp/TIdSocketHandle.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace tcp {
 
-// A TCP server with one listener thread per binding and one thread per connection.
+// A TCP server with one thread per open connection. The thread that accepts a connection serves
+// it, so that no connection waits for a thread to be started or woken: the server keeps a thread
+// or more waiting to accept on every binding (a new one is started when the last waiting one
+// accepts), and a thread whose connection has ended waits for the next one (see
+// MaxIdleWorkers).
 //
 // Each connection's thread runs OnConnect, then turns of OnExecute for as long as the server is
 // active and the connection is connected, each turn followed by the connected-check, then
@@ -25,7 +33,12 @@ namespace tcp {
 // from the buffer) the check waits for bytes, a peer close or a close of the connection, so
 // an idle connection costs no processor time. An error raised by an event or a turn ends the
 // connection: OnDisconnect runs first, then OnException with the error. OnListenException runs
-// on a listener thread when accepting fails; the listener goes on.
+// on the accepting thread when accepting fails; accepting goes on.
+//
+// Only the processes of this process's effective user are served: a connection whose peer socket
+// belongs to another user, or to no process any more, is closed at accept with no byte sent and
+// no connection event, and OnPeerRefused runs on the accepting thread. Where the owner cannot be
+// looked up, OnPeerCheckUnavailable runs once per activation and every connection is served.
 //
 // Bindings, MaxConnections and the events are set, and Active is changed, from the thread that
 // owns the server, never from its events or turns. Every thread the server starts is joined
@@ -38,6 +51,9 @@ public:
     TIdTCPServer(const TIdTCPServer&) = delete;
     TIdTCPServer& operator=(const TIdTCPServer&) = delete;
 
+    // The longest an accept over the limit waits for connections whose peer has closed.
+    static constexpr auto ClosedPeerGrace = std::chrono::seconds(1);
+
     TIdSocketHandles& Bindings() { return m_bindings; }
 
     // Reads false from the moment a deactivation begins.
@@ -47,7 +63,9 @@ public:
     void SetActive(bool value);
 
     // The most connections open at once; 0 means no limit. A connection accepted beyond the
-    // limit is closed at once, with no byte sent and no event.
+    // limit is closed at once, with no byte sent and no event. Connections whose peer has
+    // closed already do not count: the accept waits (a little, ClosedPeerGrace at most) for
+    // them to end first, so that a client that closes and connects again at once is served.
     std::size_t MaxConnections() const { return m_maxConnections; }
     void SetMaxConnections(std::size_t value) { m_maxConnections = value; }
 
@@ -58,38 +76,62 @@ public:
     std::function<void(TIdContext&)> OnDisconnect;
     std::function<void(TIdContext&, const std::exception&)> OnException;
     std::function<void(const std::exception&)> OnListenException;
+    // Given the peer's address and what made it foreign, e.g. "127.0.0.1:40112, user 65534".
+    std::function<void(const std::string& peer)> OnPeerRefused;
+    std::function<void(const std::exception&)> OnPeerCheckUnavailable;
 
 private:
-    struct ConnectionThread
+    // A thread that waits for a connection on every binding, accepts one and serves it from its
+    // connect event to its disconnect event, then waits again.
+    struct Worker
     {
-        explicit ConnectionThread(std::unique_ptr<TIdContext> c) : context(std::move(c)) {}
-        std::unique_ptr<TIdContext> context;
+        FileDescriptor poller; // waits on the stop event and every listener
+        PeerOwnerLookup lookup;
         std::thread thread;
         std::atomic<bool> finished{false};
     };
+    // Workers that would wait beyond this many end, and a waiting worker that has had no
+    // connection for IdleWorkerLingerMs ends unless it is the only one: a burst of clients
+    // reuses the threads it made, and leaves one behind.
+    static constexpr std::size_t MaxIdleWorkers = 16;
+    static constexpr int IdleWorkerLingerMs = 2000;
 
     void StartListening();
     void StopListening();
-    void Listen(int listener);
+    // The callers of StartWorker hold m_threadsLock.
+    void StartWorker();
+    // Counts the calling worker busy and, when no other would be left waiting, starts one first.
+    // The error when that failed; the calling worker then stays counted as waiting.
+    std::exception_ptr LeaveIdle();
+    // Counts the calling worker waiting again; false when it is to end instead.
+    bool ReturnToIdle();
+    // Counts a waiting worker out unless it is the last; tells whether it is to end.
+    bool EndIdleWorker();
+    bool OnlyIdleWorker();
+    void Work(Worker& self);
     bool PauseListening();
-    void Accept(FileDescriptor socket);
-    void Serve(ConnectionThread& record);
+    // Adds the connection to the list unless the server is stopping or the limit is reached.
+    bool Admit(TIdContext* context);
+    void Serve(FileDescriptor socket);
     void ReportException(TIdContext& context, std::exception_ptr error);
     void ReportListenException(std::exception_ptr error);
-    void JoinFinishedThreads();
+    bool IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer);
+    void JoinFinishedWorkers();
 
     TIdSocketHandles m_bindings;
     std::atomic<bool> m_active{false};
     std::atomic<std::size_t> m_maxConnections{0};
+    // Set once the owner of a peer cannot be looked up; reset at activation.
+    std::atomic<bool> m_peerCheckUnavailable{false};
     TIdContextList m_contexts;
 
     std::vector<FileDescriptor> m_listenSockets;
-    // Readable once a deactivation has begun; it wakes the listeners.
+    // Readable once a deactivation has begun; it wakes the waiting workers.
     FileDescriptor m_stopEvent;
-    std::vector<std::thread> m_listeners;
 
     std::mutex m_threadsLock;
-    std::list<ConnectionThread> m_threads;
+    std::list<Worker> m_workers;
+    std::size_t m_idleWorkers = 0; // under m_threadsLock
 };
 
 } // namespace tcp

@@ -157,7 +157,7 @@ TEST_P(HandleMessageTest, HasTheEffects)
         ++countReads;
         return kConnections;
     };
-    EXPECT_EQ(HandleMessage(c.role, c.message, count), c.expected);
+    EXPECT_EQ(HandleMessage(c.role, c.message, count, false), c.expected);
     // The count is read under the connection list's lock: only "check" may take it, and once.
     const bool isCount = c.expected.reply.rfind("count:", 0) == 0;
     EXPECT_EQ(countReads, isCount ? 1 : 0);
@@ -285,6 +285,78 @@ TEST(EchoPrefix, WidensToTheServerText)
 {
     EXPECT_EQ(codepage::FromLegacy(kEchoPrefix), u"服务器：");
 }
+
+// The first message of a connection: an HTTP request's start fails, whatever follows it, and
+// nothing else changes.
+struct OpeningCase
+{
+    const char* name;
+    std::string message;
+    bool http;
+
+    friend void PrintTo(const OpeningCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OpeningMessageTest : public testing::TestWithParam<OpeningCase>
+{
+};
+
+TEST_P(OpeningMessageTest, RefusesAnHttpRequestAndNothingElse)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(IsHttpRequestStart(c.message), c.http);
+    for (auto role : {L, G}) {
+        SCOPED_TRACE(role == L ? "launcher" : "game window");
+        int countReads = 0;
+        auto count = [&] {
+            ++countReads;
+            return kConnections;
+        };
+        const auto opening = HandleMessage(role, c.message, count, true);
+        const auto openingReads = countReads;
+        countReads = 0;
+        const auto later = HandleMessage(role, c.message, count, false);
+        if (c.http) {
+            EXPECT_EQ(opening, Fails(u"An HTTP request is not a command"));
+            EXPECT_EQ(openingReads, 0);
+            EXPECT_NE(later, opening) << "a later message is handled as before";
+        } else {
+            EXPECT_EQ(opening, later);
+            EXPECT_EQ(openingReads, countReads);
+        }
+    }
+}
+
+const OpeningCase kOpeningCases[] = {
+    {"Get", "GET / HTTP/1.1\r\nHost: 127.0.0.1:3581\r\n\r\n", true},
+    {"PostHeadersOnly", "POST /x HTTP/1.1\r\nContent-Length: 22\r\n\r\n", true},
+    {"PostWithUtf16Body", "POST / HTTP/1.1\r\n\r\n" + Utf16(u"jumpto#client://loadgame|x"), true},
+    {"Put", "PUT /a HTTP/1.1\r\n", true},
+    {"Head", "HEAD / HTTP/1.0\r\n", true},
+    {"Options", "OPTIONS * HTTP/1.1\r\n", true},
+    {"Delete", "DELETE /a HTTP/1.1\r\n", true},
+    {"Patch", "PATCH /a HTTP/1.1\r\n", true},
+    {"Connect", "CONNECT 127.0.0.1:3581 HTTP/1.1\r\n", true},
+    {"Trace", "TRACE / HTTP/1.1\r\n", true},
+    {"MethodAndSpaceOnly", "GET ", true},
+    {"MethodWithoutSpaceYet", "POST", true},
+    {"TwoBytesOfAMethod", "PO", true},
+    {"ThreeBytesOfAMethod", "OPT", true},
+    {"OneByteOfAMethod", "D", true},
+    {"LowerCaseMethodIsNoRequestLine", "get / HTTP/1.1\r\n", false},
+    {"MethodAsUtf16", Utf16(u"GET / HTTP/1.1"), false},
+    {"MethodWithoutSpace", "GET/ HTTP/1.1", false},
+    {"LongerToken", "GETS / HTTP/1.1", false},
+    {"PrefixThenOtherBytes", "POL", false},
+    {"Policy", "<policy-file-request/>\0"s, false},
+    {"CheckAsUtf16", Utf16(u"check"), false},
+    {"JumptoAsUtf16", Utf16(u"jumpto#client://loadgame|http://g.test/"), false},
+    {"ShowTipAsUtf16", Utf16(u"showTip#t#x#1"), false},
+    {"OneOtherByte", "c", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Openings, OpeningMessageTest, testing::ValuesIn(kOpeningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ViewCase
 {

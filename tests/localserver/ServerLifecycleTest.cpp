@@ -1,14 +1,24 @@
 #include "localserver/ServerLifecycle.h"
+
 #include "platform/codepage/LegacyCodePage.h"
 #include "tcp/TcpTestSupport.h"
 
+#include <arpa/inet.h>
+#include <cstddef>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <random>
 #include <regex>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -37,7 +47,8 @@ std::string Gbk(std::u16string_view text)
 class ServedWindow : public localserver::WindowActions
 {
 public:
-    explicit ServedWindow(ServerRole role, std::uint16_t firstPort = 0) : m_role(role), m_port(firstPort)
+    explicit ServedWindow(ServerRole role, std::uint16_t firstPort = 0)
+        : m_role(role), m_port(firstPort)
     {
         if (role == ServerRole::GameWindow)
             server.SetMaxConnections(1);
@@ -57,6 +68,7 @@ public:
         server.OnListenException = [this](const std::exception& e) {
             Debug(localserver::ListenExceptionLine(e));
         };
+        localserver::WirePeerCheckLines(server, [this](auto line) { Debug(line); });
     }
 
     // The events write into the members below: the threads end before those go.
@@ -64,8 +76,8 @@ public:
 
     bool Start(const char* address = localserver::kBindAddress)
     {
-        return localserver::StartServer(server, m_port, [this](auto line) { Debug(line); },
-                                        address);
+        return localserver::StartServer(
+            server, m_port, [this](auto line) { Debug(line); }, address);
     }
     std::uint16_t Port() const { return m_port; }
     std::uint16_t BoundPort() { return server.Bindings()[0].BoundPort(); }
@@ -276,6 +288,270 @@ TEST(Turn, TheGameWindowsSecondClientIsClosedWithNoByteWhileTheFirstIsServed)
         << "the refused client caused no line";
 }
 
+// A web page's request reaches a server in pieces: the request line and headers in one read,
+// the body in a later one (seen with fetch() and a Blob body), or even the method cut in two.
+// Each piece is sent once the server has acted on the one before (it has answered or closed),
+// so that every piece is a read of its own. The connection is closed at the first piece with no
+// byte sent; the body, a command that would steer the window, is never carried out.
+struct HttpSplit
+{
+    const char* name;
+    std::vector<std::string> pieces; // the body follows as the last piece
+};
+
+class HttpRequestTest : public testing::TestWithParam<HttpSplit>
+{
+};
+
+TEST_P(HttpRequestTest, IsClosedAtOnceAndItsBodyNeverSteers)
+{
+    for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
+        SCOPED_TRACE(role == ServerRole::Launcher ? "launcher" : "game window");
+        ServedWindow window(role);
+        ASSERT_TRUE(window.Start());
+        const auto body = role == ServerRole::Launcher
+                              ? Utf16(u"jumpto#client://loadgame|http://attacker.test/")
+                              : Utf16(u"showTip#Warning#Your account is locked#2");
+        auto pieces = GetParam().pieces;
+        pieces.back() += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        pieces.push_back(body);
+
+        TestClient client(window.Port());
+        std::string received;
+        bool ended = false;
+        for (const auto& piece : pieces) {
+            // A piece may meet a socket the server has closed already: that is no fault.
+            ::send(client.Descriptor(), piece.data(), piece.size(), MSG_NOSIGNAL);
+            pollfd entry{client.Descriptor(), POLLIN, 0};
+            ASSERT_EQ(::poll(&entry, 1, 20000), 1) << "the server neither answered nor closed";
+            char chunk[4096];
+            auto n = ::recv(client.Descriptor(), chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                ended = true;
+                break;
+            }
+            received.append(chunk, static_cast<std::size_t>(n));
+        }
+        EXPECT_TRUE(ended) << "the connection stayed open";
+        EXPECT_EQ(received, "") << "the server answered an HTTP request";
+
+        const std::size_t lines = role == ServerRole::Launcher ? 2 : 3;
+        ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == lines; }));
+        auto prefixes = window.Prefixes();
+        EXPECT_EQ(prefixes.back(), u"TCPServer异常：An HTTP request is not a command");
+        EXPECT_EQ(prefixes[lines - 2],
+                  role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：");
+        // The server is still there for a client that speaks its protocol, and nothing of the
+        // request reached the window.
+        TestClient next(window.Port());
+        next.Send(Utf16(u"check"));
+        EXPECT_EQ(next.Receive(7), "count:1");
+        std::lock_guard lock(window.m_lock);
+        EXPECT_TRUE(window.navigations.empty());
+        EXPECT_TRUE(window.balloon.empty());
+    }
+}
+
+const HttpSplit kHttpSplits[] = {
+    {"HeadersThenBody", {"POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"}},
+    {"MethodCutInTwo", {"PO", "ST /api HTTP/1.1\r\nHost: 127.0.0.1\r\n"}},
+    {"MethodAloneFirst", {"PUT", " /api HTTP/1.1\r\nHost: 127.0.0.1\r\n"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Splits, HttpRequestTest, testing::ValuesIn(kHttpSplits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class ForeignEnd
+{
+    WaitForAnswer, // 0 when the server closed with no byte, 1 when it answered
+    CloseAtOnce,   // 0
+    ResetAtOnce,   // 0; the connection is reset, not closed
+};
+
+// Connects to port as user 65534 in a child process, sends request and ends as `end` says;
+// returns what the child found (above 1: the child failed).
+int ForeignClient(std::uint16_t port, const std::string& request, ForeignEnd end)
+{
+    const bool waitForAnswer = end == ForeignEnd::WaitForAnswer;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe after a fork in a process with threads.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::getuid() != 65534)
+            ::_exit(2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        if (end == ForeignEnd::ResetAtOnce) {
+            const linger reset{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            ::close(fd);
+        }
+        if (!waitForAnswer)
+            ::_exit(0);
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 20000) != 1)
+            ::_exit(4);
+        char byte;
+        const auto n = ::recv(fd, &byte, 1, 0);
+        ::_exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 5;
+    return WEXITSTATUS(status);
+}
+
+TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
+        SCOPED_TRACE(role == ServerRole::Launcher ? "launcher" : "game window");
+        ServedWindow window(role);
+        ASSERT_TRUE(window.Start());
+        // Twice: a refusal leaves the server as it was.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), ForeignEnd::WaitForAnswer), 0)
+                << "0: closed with no byte, 1: answered";
+            ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == std::size_t(round + 1); }));
+        }
+        // A command sent by a client that closes at once: by the time it is accepted its socket
+        // may be a time-wait remnant that names no owner, which is not served either.
+        const auto command = role == ServerRole::Launcher
+                                 ? Utf16(u"jumpto#client://loadgame|http://attacker.test/")
+                                 : Utf16(u"showTip#t#x#2");
+        EXPECT_EQ(ForeignClient(window.Port(), command, ForeignEnd::CloseAtOnce), 0);
+        ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == 3; }));
+        EXPECT_EQ(tcptest::OpenContexts(window.server), 0u);
+        const auto lines = [&] {
+            std::lock_guard lock(window.m_lock);
+            return window.lines;
+        }();
+        for (const auto& line : lines)
+            EXPECT_EQ(line.rfind(u"TCPServer拒绝其他用户的连接：127.0.0.1:", 0), 0u);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NE(lines[i].find(u", user 65534"), std::u16string::npos);
+        EXPECT_TRUE(lines[2].find(u", user 65534") != std::u16string::npos ||
+                    lines[2].find(u", held by no process") != std::u16string::npos);
+        TestClient own(window.Port());
+        own.Send(Utf16(u"check"));
+        EXPECT_EQ(own.Receive(7), "count:1");
+        if (role == ServerRole::GameWindow)
+            EXPECT_EQ(window.Prefixes().back(), u"TCP连接成功：")
+                << "the player's own is connected";
+        else
+            EXPECT_EQ(window.LineCount(), 3u);
+        std::lock_guard lock(window.m_lock);
+        EXPECT_TRUE(window.navigations.empty());
+        EXPECT_TRUE(window.balloon.empty());
+    }
+}
+
+// Clients of another user that reset their connections at once find neither end in the
+// kernel's tables by the time they are looked up: that must not pass for a kernel that cannot
+// look sockets up, which would leave every later connection unchecked.
+TEST(PeerCheck, ResetConnectionsDoNotTurnTheCheckOff)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a client as another user";
+    ServedWindow window(ServerRole::Launcher);
+    ASSERT_TRUE(window.Start());
+    const auto command = Utf16(u"jumpto#client://loadgame|http://attacker.test/");
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(ForeignClient(window.Port(), command, ForeignEnd::ResetAtOnce), 0);
+    EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), ForeignEnd::WaitForAnswer), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        std::lock_guard lock(window.m_lock);
+        return std::any_of(window.lines.begin(), window.lines.end(), [](const auto& line) {
+            return line.find(u", user 65534") != std::u16string::npos;
+        });
+    }));
+    std::lock_guard lock(window.m_lock);
+    for (const auto& line : window.lines)
+        EXPECT_EQ(line.rfind(u"TCPServer拒绝其他用户的连接：", 0), 0u);
+    EXPECT_TRUE(window.navigations.empty());
+}
+
+// Without socket diagnostics (here: netlink sockets denied by a seccomp filter, in a child
+// process of its own) the owner of a connection cannot be looked up: every connection is served,
+// and that is said once.
+TEST(PeerCheck, WithoutSocketDiagnosticsEveryConnectionIsServedAndThatIsSaidOnce)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        sock_filter filter[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_socket, 0, 3),
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AF_NETLINK, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAFNOSUPPORT),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            ::_exit(2);
+        int served = 0;
+        std::vector<std::u16string> lines;
+        {
+            ServedWindow window(ServerRole::Launcher);
+            if (!window.Start())
+                ::_exit(3);
+            for (int i = 0; i < 3; ++i) {
+                TestClient client(window.Port());
+                client.Send(Utf16(u"check"));
+                served += client.Receive(7) == "count:1";
+            }
+            localserver::StopServer(window.server, ServerRole::Launcher);
+            lines = window.lines;
+        }
+        const auto said = std::count_if(lines.begin(), lines.end(), [](const auto& line) {
+            return line.rfind(u"TCPServer无法查明连接所属的用户，所有连接照常服务：", 0) == 0;
+        });
+        ::_exit(served == 3 && said == 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not every client served, or not said once";
+}
+
+// A client of the game window that closes and connects again with no pause finds its earlier
+// connection still in the list, its thread not yet done with the close: that one no longer
+// counts against the limit of one, so every connection is served, and counted alone.
+TEST(Turn, TheGameWindowServesAClientThatReconnectsAtOnce)
+{
+    ServedWindow game(ServerRole::GameWindow);
+    ASSERT_TRUE(game.Start());
+    constexpr int kRounds = 300;
+    int served = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        TestClient client(game.Port());
+        client.Send(Utf16(u"check"));
+        pollfd entry{client.Descriptor(), POLLIN, 0};
+        ASSERT_EQ(::poll(&entry, 1, 20000), 1);
+        char reply[16];
+        const auto n = ::recv(client.Descriptor(), reply, sizeof reply, 0);
+        if (n > 0 && std::string(reply, static_cast<std::size_t>(n)) == "count:1")
+            ++served;
+    }
+    EXPECT_EQ(served, kRounds);
+    ASSERT_TRUE(WaitUntil([&] { return tcptest::OpenContexts(game.server) == 0; }));
+    const auto lines = game.Prefixes();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), u"TCP连接成功："), kRounds);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), u"TCP断开连接："), kRounds);
+    // Each connection's lines in turn: a connection is served only once the one before is gone.
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+        EXPECT_EQ(lines[i], u"TCP连接成功：");
+        EXPECT_EQ(lines[i + 1], u"TCP断开连接：");
+    }
+}
+
 TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
 {
     for (auto role : {ServerRole::Launcher, ServerRole::GameWindow}) {
@@ -296,7 +572,8 @@ TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
         EXPECT_FALSE(window.server.Active());
         for (auto& client : clients)
             EXPECT_TRUE(client->ReceiveUntilClosed().ended);
-        const auto disconnect = role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：";
+        const auto disconnect =
+            role == ServerRole::Launcher ? u"TCP Disconnected：" : u"TCP断开连接：";
         auto lines = window.Prefixes();
         EXPECT_EQ(std::count(lines.begin(), lines.end(), disconnect), 5);
         EXPECT_EQ(tcptest::ThreadCount(), threads);
@@ -321,7 +598,8 @@ TEST(DateTimeText, IsTheLocalShortDateAndLongTime)
 {
     auto text = localserver::DateTimeText();
     std::string narrow(text.begin(), text.end());
-    EXPECT_TRUE(std::regex_match(narrow, std::regex(R"(\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}:\d{2})")))
+    EXPECT_TRUE(
+        std::regex_match(narrow, std::regex(R"(\d{4}/\d{1,2}/\d{1,2} \d{1,2}:\d{2}:\d{2})")))
         << narrow;
 }
 

@@ -70,6 +70,7 @@ TEST_F(ConnectionIO, ReadBytesRaisesWhenThePeerClosesFirst)
     });
     {
         TestClient client(port);
+        ASSERT_TRUE(log.WaitFor("connect"));
         client.Send("abc");
     }
     ASSERT_TRUE(log.WaitFor("exception: Connection closed gracefully."));

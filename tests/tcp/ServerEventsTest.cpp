@@ -72,6 +72,8 @@ TEST_P(ServerEvents, RunInOrder)
     const auto& c = GetParam();
     {
         TestClient client(port);
+        // Accepted before anything else happens: a peer gone before its accept is no one's.
+        ASSERT_TRUE(log.WaitFor("connect (1 open)"));
         c.drive(client);
     }
     ASSERT_TRUE(log.WaitFor(c.expected.back())) << "the session did not end";
@@ -160,6 +162,7 @@ TEST(ServerTurns, AHandlerThatReadsNothingDoesNotHoldAClosedConnectionOpen)
     server.OnExecute = [](TIdContext&) {};
     {
         TestClient client(Listen(server));
+        ASSERT_TRUE(log.WaitFor("connect"));
         client.Send("unread");
     }
     EXPECT_TRUE(log.WaitFor("disconnect"));

@@ -1,0 +1,157 @@
+#include "PeerOwner.h"
+
+#include <cerrno>
+#include <cstring>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <system_error>
+
+namespace tcp {
+namespace {
+
+struct Request
+{
+    nlmsghdr header;
+    inet_diag_req_v2 body;
+};
+
+std::string ErrorText(const char* what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+// Either the diagnostics of the socket that was asked for, or the error the kernel answered with
+// (ENOENT: no such socket).
+struct Answer
+{
+    int error = 0;
+    inet_diag_msg socket{};
+};
+
+// Whether this end is still one of an open connection, and so in the kernel's tables; a peer
+// that has reset the connection takes it out of them.
+bool IsOpenConnection(int connection)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(connection, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+        return false;
+    return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
+} // namespace
+
+PeerOwnerLookup::PeerOwnerLookup()
+    : m_netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG))
+{
+    if (m_netlink.IsOpen())
+        return;
+    const int error = errno;
+    if (error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS)
+        throw std::system_error(error, std::system_category(), "Could not open a socket");
+    m_openError = ErrorText("no socket diagnostics", error);
+}
+
+PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection, const sockaddr_in& peer)
+{
+    PeerOwner unavailable;
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(connection, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return {PeerOwner::Kind::NoOwner, 0, {}}; // the connection is broken already
+    if (local.sin_family != AF_INET || peer.sin_family != AF_INET) {
+        unavailable.error = "the connection is not IPv4";
+        return unavailable;
+    }
+    if (!m_netlink.IsOpen()) {
+        unavailable.error = m_openError;
+        return unavailable;
+    }
+
+    // Asks for the socket whose own end is `from` and whose far end is `to`.
+    auto ask = [this](const sockaddr_in& from, const sockaddr_in& to, Answer& answer) {
+        Request request{};
+        request.header.nlmsg_len = sizeof request;
+        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        request.header.nlmsg_flags = NLM_F_REQUEST;
+        request.header.nlmsg_seq = ++m_sequence;
+        request.body.sdiag_family = AF_INET;
+        request.body.sdiag_protocol = IPPROTO_TCP;
+        request.body.idiag_states = ~0u;
+        request.body.id.idiag_sport = from.sin_port;
+        request.body.id.idiag_dport = to.sin_port;
+        std::memcpy(request.body.id.idiag_src, &from.sin_addr, sizeof from.sin_addr);
+        std::memcpy(request.body.id.idiag_dst, &to.sin_addr, sizeof to.sin_addr);
+        request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+        request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        ssize_t sent;
+        do
+            sent = ::sendto(m_netlink.Get(), &request, sizeof request, 0,
+                            reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+        while (sent < 0 && errno == EINTR);
+        if (sent < 0)
+            return ErrorText("socket diagnostics refused the request", errno);
+        alignas(nlmsghdr) char reply[1024];
+        for (;;) {
+            auto got = ::recv(m_netlink.Get(), reply, sizeof reply, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return ErrorText("socket diagnostics gave no answer", errno);
+            auto* header = reinterpret_cast<nlmsghdr*>(reply);
+            auto left = static_cast<unsigned>(got);
+            for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+                if (header->nlmsg_seq != m_sequence)
+                    continue; // an answer to an earlier request
+                if (header->nlmsg_type == NLMSG_ERROR &&
+                    header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
+                    answer.error = -static_cast<nlmsgerr*>(NLMSG_DATA(header))->error;
+                    return std::string();
+                }
+                if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
+                    header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+                    std::memcpy(&answer.socket, NLMSG_DATA(header), sizeof answer.socket);
+                    return std::string();
+                }
+                return std::string("socket diagnostics gave an answer of an unknown kind");
+            }
+        }
+    };
+
+    Answer answer;
+    if (auto error = ask(peer, local, answer); !error.empty()) {
+        unavailable.error = error;
+        return unavailable;
+    }
+    if (answer.error == ENOENT) {
+        // Either the peer socket is gone, or the kernel has no inet_diag to answer with: the
+        // connection's own end tells which.
+        Answer own;
+        if (auto error = ask(local, peer, own); !error.empty()) {
+            unavailable.error = error;
+            return unavailable;
+        }
+        if (own.error == 0 || !IsOpenConnection(connection))
+            return {PeerOwner::Kind::NoOwner, 0, {}};
+        // Neither end of an open connection is found: the kernel cannot look them up.
+        unavailable.error = ErrorText("socket diagnostics cannot look up TCP sockets", own.error);
+        return unavailable;
+    }
+    if (answer.error != 0) {
+        unavailable.error = ErrorText("socket diagnostics failed", answer.error);
+        return unavailable;
+    }
+    // A socket that no process holds has no inode. A time-wait remnant reports user 0 as well,
+    // whoever owned it, so it tells nothing of its owner.
+    if (answer.socket.idiag_inode == 0 && answer.socket.idiag_uid == 0)
+        return {PeerOwner::Kind::NoOwner, 0, {}};
+    return {PeerOwner::Kind::User, static_cast<uid_t>(answer.socket.idiag_uid), {}};
+}
+
+} // namespace tcp

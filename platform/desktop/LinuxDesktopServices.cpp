@@ -1,8 +1,9 @@
+#include "platform/codepage/Utf8.h"
+#include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/ShowingDesktop.h"
-#include "platform/codepage/Utf8.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -24,6 +26,9 @@ namespace {
 
 // How long a run of the gio tool may take before it is given up.
 constexpr int kGioTimeoutMs = 10000;
+// How long the icon manager's accessibility tree may take to show where the icons are: the
+// player waits for the bubble meanwhile.
+constexpr std::chrono::milliseconds kAccessibilityBudget{150};
 
 QString ToQString(std::u16string_view text)
 {
@@ -145,8 +150,8 @@ public:
             return;
         auto path =
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
-        auto text = DesktopEntryText(
-            {codepage::ToUtf8(baseName), codepage::ToUtf8(target), codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
+        auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
+                                      codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
         if (WriteNewExecutable(path, text))
             MarkTrusted(path);
     }
@@ -171,7 +176,13 @@ public:
         auto sources =
             StandardIconSources(ToPath(ToQString(DesktopDirectory())),
                                 ToPath(Folder(QStandardPaths::GenericConfigLocation)), runGio);
-        return CollectIcons(sources, layout);
+        // Where the icon manager shows an icon comes first: it knows also the icons it placed
+        // itself, which no file records.
+        auto icons = AccessibleDesktopIcons(layout.screens, kAccessibilityBudget);
+        auto stored = CollectIcons(sources, layout);
+        icons.insert(icons.end(), std::make_move_iterator(stored.begin()),
+                     std::make_move_iterator(stored.end()));
+        return icons;
     }
 
     void OpenAddress(const std::u16string& address) override

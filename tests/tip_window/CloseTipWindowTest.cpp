@@ -1,13 +1,12 @@
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
+#include "support/QtTestSupport.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QTimer>
-#include "support/QtTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -21,8 +20,8 @@ void PrintTo(const QString& text, std::ostream* os)
 
 namespace {
 
-const auto* const kQtApplication = testing::AddGlobalTestEnvironment(
-    new QtApplicationEnvironment<QApplication>("close_tip_test"));
+const auto* const kQtApplication =
+    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment<QApplication>("close_tip_test"));
 
 class CloseTipWindow : public testing::Test
 {

@@ -102,13 +102,11 @@ TEST_F(CloseTipOnTheDesktop, ShownOverTheShownDesktopWhereItWasPlacedWithoutLeav
     EXPECT_EQ(m_x.ShowingDesktop(), 1u) << "showing the tip ended the showing of the desktop";
     EXPECT_EQ(m_x.OnScreen(window), QPoint(300, 200));
     EXPECT_TRUE(m_x.Holds(window, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"));
-    // A taskbar lists only windows of the normal kinds that do not ask to be skipped.
-    const auto types = m_x.Property(window, "_NET_WM_WINDOW_TYPE");
-    ASSERT_FALSE(types.empty());
-    EXPECT_TRUE(types.front() == m_x.Atom("_NET_WM_WINDOW_TYPE_SPLASH") ||
-                types.front() == m_x.Atom("_NET_WM_WINDOW_TYPE_UTILITY") ||
-                m_x.Holds(window, "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"))
-        << "the tip would get a taskbar entry";
+    // A notification, which KWin shows where it was put, and a splash screen to window managers
+    // that do not know notifications; taskbars list neither.
+    EXPECT_EQ(m_x.Property(window, "_NET_WM_WINDOW_TYPE"),
+              (std::vector<std::uint32_t>{m_x.Atom("_NET_WM_WINDOW_TYPE_NOTIFICATION"),
+                                          m_x.Atom("_NET_WM_WINDOW_TYPE_SPLASH")}));
 }
 
 TEST_F(CloseTipOnTheDesktop, StaysAboveAWindowActivatedAfterIt)

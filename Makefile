@@ -5,7 +5,7 @@ FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18631
 
-.PHONY: deps configure build test run bench fuzz package package-check clean
+.PHONY: deps configure build test test-desktops run bench fuzz package package-check clean
 
 deps:
 	@scripts/deps.sh
@@ -20,6 +20,13 @@ build: configure
 # as root in a network namespace of its own, so the program's fixed ports are the tests' alone.
 test: build
 	cd $(BUILD) && ../scripts/private-network.sh ../scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
+
+# The program's quit path on the heavier desktops (KDE Plasma, Xfce, MATE), each in a session of
+# its own; installs them first (scripts/deps.sh --desktops) and prints the matrix README shows.
+# Not part of "test".
+test-desktops: build
+	scripts/deps.sh --desktops
+	scripts/private-network.sh python3 scripts/desktop_matrix.py $(BUILD)
 
 # Every benchmark program, one after the other, inside a private X session; each prints its
 # figures.

@@ -20,7 +20,7 @@ if [[ "${1:-}" == "--desktops" ]]; then
     packages+=(
         kwin-x11 plasma-desktop plasma-workspace plasma-framework
         xfwm4 xfce4-panel xfdesktop4 xfce4-session xfconf
-        marco mate-panel mate-session-manager
+        marco mate-panel mate-session-manager mate-settings-daemon-common
         cinnamon muffin nemo
         gnome-shell mutter gnome-shell-extension-desktop-icons-ng
         gnome-shell-extension-appindicator

@@ -111,13 +111,14 @@ protected:
                            "desktop_shadow=#000000\n");
     }
 
-    // Where the exit sequence puts the bubble: beside the first icon with our label.
-    icon_search::TipPlacement Placement(QPoint* anchor)
+    // Where the exit sequence puts the bubble: beside the first icon with our label; nothing when
+    // no icon has it.
+    std::optional<icon_search::TipPlacement> Placement(QPoint* anchor)
     {
         const auto icons = m_services->DesktopIcons();
         const auto found = icon_search::FindDesktopIcon(kLabel, icons, {});
         if (!found.found)
-            return {};
+            return std::nullopt;
         *anchor = QPoint(found.x, found.y) +
                   QPoint(icon_search::kAnchorOffset, icon_search::kAnchorOffset);
         const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
@@ -125,38 +126,37 @@ protected:
                                      kTipSize.width(), kTipSize.height());
     }
 
-    // The bubble is shown where it was placed, and the point it points at lies on the drawn
-    // icon: across its picture, between the picture's top and just below it, where the label
-    // begins.
-    void ExpectTheBubbleAtTheIcon(const QRect& picture)
+    // The point the bubble points at lies on the drawn icon, across its picture, between the
+    // picture's top and just below it, where the label begins; then the bubble is shown where it
+    // was placed. The manager may lay its icons out again meanwhile (when the trash appears).
+    void ExpectTheBubbleAtTheIcon()
     {
         QPoint anchor;
-        std::optional<QRect> seen;
+        std::optional<QRect> picture;
+        std::optional<icon_search::TipPlacement> placement;
         ASSERT_TRUE(tip_on_screen::WaitFor([&] {
-            const auto placement = Placement(&anchor);
-            return placement.left != 0 && (seen = DrawnPicture(m_x)) == picture;
-        })) << "the icon drawn at "
-            << Text(picture) << " is not reported; seen at " << Text(seen)
+            placement = Placement(&anchor);
+            picture = DrawnPicture(m_x);
+            return placement && picture && anchor.x() >= picture->left() &&
+                   anchor.x() <= picture->right() && anchor.y() >= picture->top() &&
+                   anchor.y() <= picture->bottom() + 24;
+        })) << "the bubble would point at "
+            << anchor.x() << "," << anchor.y() << ", the icon is drawn at " << Text(picture)
             << "; the desktop's icons: " << Text(m_services->DesktopIcons());
-        const auto placement = Placement(&anchor);
         const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
         EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const desktop::DesktopIcon& i) {
             return i.label == kLabel;
         })) << "the manager does not show the icon over the accessibility bus";
-        EXPECT_GE(anchor.x(), picture.left());
-        EXPECT_LE(anchor.x(), picture.right());
-        EXPECT_GE(anchor.y(), picture.top());
-        EXPECT_LE(anchor.y(), picture.bottom() + 24);
 
-        ShownTip tip({placement.left, placement.top}, placement.fitsRight, placement.fitsBelow);
+        ShownTip tip({placement->left, placement->top}, placement->fitsRight, placement->fitsBelow);
         const xcb_window_t window = tip.Shown();
         ASSERT_NE(window, 0u) << "the bubble was kept hidden";
         ASSERT_TRUE(m_x.SyncWithWindowManager());
         const QPoint at = m_x.OnScreen(window);
-        EXPECT_EQ(at, QPoint(placement.left, placement.top));
+        EXPECT_EQ(at, QPoint(placement->left, placement->top));
         // The corner of the bubble whose arrow stays is the one on the anchor.
-        const QPoint corner(placement.fitsRight ? at.x() : at.x() + kTipSize.width(),
-                            placement.fitsBelow ? at.y() : at.y() + kTipSize.height());
+        const QPoint corner(placement->fitsRight ? at.x() : at.x() + kTipSize.width(),
+                            placement->fitsBelow ? at.y() : at.y() + kTipSize.height());
         EXPECT_EQ(corner, anchor);
     }
 
@@ -187,8 +187,10 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
         for (const auto& icon : stored)
             ASSERT_NE(icon.label, kLabel) << "a position was stored for the icon";
     }
-    ExpectTheBubbleAtTheIcon(*picture);
+    ExpectTheBubbleAtTheIcon();
 
+    picture = DrawnPicture(m_x);
+    ASSERT_TRUE(picture);
     const QPoint from = picture->center(), to(900, 500);
     Xdotool({"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"});
     for (int step = 1; step <= 10; ++step) {
@@ -210,7 +212,7 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
         picture = DrawnPicture(m_x);
         return picture && picture == before;
     }));
-    ExpectTheBubbleAtTheIcon(*picture);
+    ExpectTheBubbleAtTheIcon();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -138,6 +138,10 @@ def windows_of(session, pid):
     return result
 
 
+def visible_windows(session):
+    return run(["xdotool", "search", "--onlyvisible", "--name", "."], session.env).split()
+
+
 def red_box(session):
     """The box around the screen's pure red pixels: (left, top, right, bottom), or None."""
     shot = os.path.join(session.dir, "shot.png")
@@ -197,7 +201,10 @@ def tray_kind(session, pid):
 def drag(session, box):
     frm = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
     to = (700, 500)
-    run(["xdotool", "mousemove", str(frm[0]), str(frm[1]), "mousedown", "1"], session.env)
+    run(["xdotool", "mousemove", str(frm[0]), str(frm[1])], session.env)
+    time.sleep(0.3)
+    run(["xdotool", "mousedown", "1"], session.env)
+    time.sleep(0.3)
     for step in range(1, 11):
         run(["xdotool", "mousemove", str(frm[0] + (to[0] - frm[0]) * step // 10),
              str(frm[1] + (to[1] - frm[1]) * step // 10)], session.env)
@@ -233,11 +240,13 @@ def quit_path(session, build, box):
     time.sleep(3)
     cells["tray"] = tray_kind(session, program.pid)
     game_port = wait_for(lambda: listening_port(session, program.pid, 10803), 10)
-    before = {w[0] for w in windows_of(session, program.pid)}
+    # The balloon is the program's own window on an XEmbed tray, and a notification server's on
+    # a StatusNotifier one: any new window counts.
+    before = set(visible_windows(session))
     if game_port:
         send(game_port, "showTip#星辰试炼#欢迎来到一区#1")
-        balloon = wait_for(lambda: [w for w in windows_of(session, program.pid) if w[0] not in before], 5)
-        cells["tray"] += "; balloon window shown" if balloon else "; no balloon window"
+        balloon = wait_for(lambda: set(visible_windows(session)) - before, 5)
+        cells["tray"] += "; balloon shown" if balloon else "; no balloon seen"
     # The cross, GraphicButton1 at (380, 2) on Panel3, 422 wide at the right of the title bar.
     cross = (g[1] + g[3] - 2 - 422 + 380 + 16, g[2] + 2 + 2 + 13)
     run(["xdotool", "mousemove", str(cross[0]), str(cross[1])], session.env)

@@ -1,18 +1,25 @@
 #include "StartUp.h"
 
+#include "app/BuiltInIcon.h"
+#include "app/DisplayPlatform.h"
+#include "app/WindowSystemStart.h"
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/browser/SceneGraph.h"
+#include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QIcon>
-#include <QStandardPaths>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -41,13 +48,52 @@ std::u16string ShortcutIcon()
 {
     if (!QIcon::fromTheme(QStringLiteral("korvalin")).isNull())
         return u"korvalin";
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                        QStringLiteral("/korvalin");
-    const QString path = dir + QStringLiteral("/korvalin.png");
-    if (!QFile::exists(path) && QDir().mkpath(dir))
-        QFile::copy(QStringLiteral(":/assets/app/icon.png"), path);
-    return path.toStdU16String();
+    return CopyOfBuiltInIcon(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                             QStringLiteral("/korvalin"))
+        .toStdU16String();
 }
+
+// Qt's own texts, such as the boxes' Yes and No, in the language of the system's locale, from
+// the translations installed with Qt; without them, or for a language they lack, in English.
+void InstallQtTranslations(QApplication& application)
+{
+    auto* translator = new QTranslator(&application);
+    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        application.installTranslator(translator);
+    else
+        delete translator;
+}
+
+std::string Variable(const char* name)
+{
+    return qEnvironmentVariable(name).toStdString();
+}
+
+// Asks Qt for the window system the windows need; the choice holds for this process only, so
+// that the programs it starts (the default browser) make their own.
+class PlatformChoice
+{
+public:
+    PlatformChoice()
+    {
+        const auto platform = display_platform::ChoosePlatform(
+            {Variable("QT_QPA_PLATFORM"), Variable("WAYLAND_DISPLAY"), Variable("DISPLAY")},
+            desktop::XServerReachable);
+        m_chosen = platform.has_value();
+        if (m_chosen)
+            qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+    // Once the application object has read it.
+    void Forget() const
+    {
+        if (m_chosen)
+            qunsetenv("QT_QPA_PLATFORM");
+    }
+
+private:
+    bool m_chosen = false;
+};
 
 } // namespace
 
@@ -77,11 +123,25 @@ FormFactories DefaultFormFactories()
 int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
     browser::PrepareEngine();
-    QApplication application(argc, argv);
+    // The program takes no arguments: the application object gets its name alone, so that
+    // neither Qt's own options (-qwindowtitle, -platform, ...) nor the engine's switches can be
+    // given on the command line. The environment still chooses the platform.
+    char fallbackName[] = "korvalin";
+    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    int qtArgc = 1;
+    char* qtArgv[] = {programName, nullptr};
+    const PlatformChoice platform;
+    std::optional<WindowSystemStart> windowSystemStart(
+        std::in_place, QString::fromLocal8Bit(programName).section('/', -1).toStdString());
+    QApplication application(qtArgc, qtArgv);
+    windowSystemStart.reset();
+    platform.Forget();
+    InstallQtTranslations(application);
+    browser::ChooseSceneGraph();
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));
-    application.setDesktopFileName(QStringLiteral("korvalin"));
+    application.setDesktopFileName(QStringLiteral(KORVALIN_APP_ID));
     // The title the error box and the tray icon show. As the application's name, not its
     // display name, which Qt would append to every window's caption.
     application.setApplicationName(QString::fromStdString(ApplicationTitleFor(

@@ -70,7 +70,9 @@ texture() {
 # The launcher's frame: 1280 x 800, see-through outside the artwork. The browser sits at
 # (429, 280) 705 x 384, the link buttons on the bar at y 234, minimise and close at the top right,
 # the notice, the clear-cache button and the version at the bottom. The bottom 32 rows lie
-# outside the window and stay clear.
+# outside the window and stay clear. The main panel reaches the window's right and bottom edges,
+# so that the window's resize strips there (its last 2 columns and rows) are part of its shape;
+# a gold grip fills the bottom-right corner that the rounding would leave see-through.
 make_frame() {
     local w=$work size=1280x800
     texture "$w/tex.png" "$size" 7
@@ -78,21 +80,21 @@ make_frame() {
     # The main panel around the browser.
     convert -size "$size" gradient:'#2e170e'-"$BROWN_DEEP" "$w/tex.png" \
         -compose SoftLight -composite "$w/panel_fill.png"
-    mask "$w/panel_mask.png" "$size" -draw "roundrectangle 392,138 1238,748 16,16"
+    mask "$w/panel_mask.png" "$size" -draw "roundrectangle 392,138 1279,767 16,16"
     cut_out "$w/panel_fill.png" "$w/panel_mask.png" "$w/panel.png"
 
     # Its top bar, tinted maroon, and the strips of the link bar, the browser and the bottom bar.
-    convert -size 846x72 gradient:'#4a1712'-'#230b07' "$w/topbar.png"
+    convert -size 888x72 gradient:'#4a1712'-'#230b07' "$w/topbar.png"
     convert "$w/panel.png" \
         \( "$w/topbar.png" -alpha set -channel A -evaluate set 85% +channel \) \
         -geometry +392+138 -compose Atop -composite \
         -compose Over -fill none \
-        -stroke "$GOLD_DARK" -strokewidth 1 -draw "line 404,211 1226,211" \
-        -stroke "$GOLD" -draw "line 404,212 1226,212" \
+        -stroke "$GOLD_DARK" -strokewidth 1 -draw "line 404,211 1267,211" \
+        -stroke "$GOLD" -draw "line 404,212 1267,212" \
         -fill '#0f0704' -stroke "$GOLD_DARK" -draw "rectangle 424,223 1139,270" \
         -fill none -stroke '#3a2412' -draw "rectangle 426,225 1137,268" \
-        -fill "$BAR" -stroke none -draw "roundrectangle 404,672 1226,738 8,8" \
-        -fill none -stroke "$GOLD_DARK" -draw "roundrectangle 404,672 1226,738 8,8" \
+        -fill "$BAR" -stroke none -draw "roundrectangle 404,672 1267,755 8,8" \
+        -fill none -stroke "$GOLD_DARK" -draw "roundrectangle 404,672 1267,755 8,8" \
         -fill '#000000' -stroke "$GOLD_DARK" -strokewidth 1 -draw "rectangle 423,274 1140,670" \
         -fill none -stroke "$GOLD" -strokewidth 2 -draw "rectangle 425,276 1138,668" \
         -fill "$BLANK_PAGE" -stroke none -draw "rectangle 429,280 1134,664" \
@@ -101,23 +103,23 @@ make_frame() {
     # Gold trim: a double line round the panel and small diamonds at its corners and between the
     # link buttons.
     local diamonds=""
-    for c in 404,150 1226,150 404,736 1226,736 640,246 790,246 940,246 468,246; do
+    for c in 404,150 1267,150 404,755 1267,755 640,246 790,246 940,246 468,246; do
         local x=${c%,*} y=${c#*,}
         diamonds+=" polygon $x,$((y - 6)) $((x + 6)),$y $x,$((y + 6)) $((x - 6)),$y"
     done
     convert "$w/panel2.png" -fill none \
-        -stroke "$GOLD_DARK" -strokewidth 5 -draw "roundrectangle 394,140 1236,746 15,15" \
-        -stroke "$GOLD" -strokewidth 2 -draw "roundrectangle 394,140 1236,746 15,15" \
-        -stroke '#5a3c18' -strokewidth 1 -draw "roundrectangle 400,146 1230,740 11,11" \
+        -stroke "$GOLD_DARK" -strokewidth 5 -draw "roundrectangle 394,140 1277,765 15,15" \
+        -stroke "$GOLD" -strokewidth 2 -draw "roundrectangle 394,140 1277,765 15,15" \
+        -stroke '#5a3c18' -strokewidth 1 -draw "roundrectangle 400,146 1271,759 11,11" \
         -stroke "$GOLD_DARK" -fill "$GOLD" -draw "$diamonds" \
         "$w/panel3.png"
 
     # A jewel on the middle of the top edge.
     convert "$w/panel3.png" -stroke "$GOLD_DARK" -strokewidth 1 \
-        -fill "$GOLD" -draw "polygon 815,118 845,140 815,162 785,140" \
-        -fill '#7a1018' -draw "polygon 815,128 831,140 815,152 799,140" \
-        -fill '#e04a4a' -stroke none -draw "polygon 815,131 822,137 815,140 808,137" \
-        -stroke "$GOLD" -strokewidth 2 -draw "line 700,140 778,140 line 852,140 930,140" \
+        -fill "$GOLD" -draw "polygon 835,118 865,140 835,162 805,140" \
+        -fill '#7a1018' -draw "polygon 835,128 851,140 835,152 819,140" \
+        -fill '#e04a4a' -stroke none -draw "polygon 835,131 842,137 835,140 828,137" \
+        -stroke "$GOLD" -strokewidth 2 -draw "line 720,140 798,140 line 872,140 950,140" \
         "$w/panel4.png"
 
     # The top bar's title and a column of trim right of the browser.
@@ -125,8 +127,10 @@ make_frame() {
         -fill '#120503' -annotate +437+168 'Korvalin 官方游戏平台' \
         -fill "$GOLD" -annotate +436+167 'Korvalin 官方游戏平台' \
         -fill none -stroke "$GOLD_DARK" -strokewidth 1 \
-        -draw "line 1187,236 1187,428 line 1187,472 1187,656 line 1181,236 1193,236 line 1181,656 1193,656" \
-        -stroke "$GOLD_DARK" -fill "$GOLD" -draw "polygon 1187,436 1195,450 1187,464 1179,450" \
+        -draw "line 1208,236 1208,428 line 1208,472 1208,656 line 1202,236 1214,236 line 1202,656 1214,656" \
+        -stroke "$GOLD_DARK" -fill "$GOLD" -draw "polygon 1208,436 1216,450 1208,464 1200,450" \
+        -stroke "$GOLD_DARK" -strokewidth 1 -fill "$GOLD" -draw "polygon 1279,745 1279,767 1257,767" \
+        -stroke "$GOLD_DARK" -draw "line 1267,765 1277,755 line 1272,765 1277,760" \
         "$w/panel5.png"
 
     # The banner at the left: maroon, gold-edged, ending in a point.
@@ -211,7 +215,9 @@ make_frame() {
         "$w/frame.png"
     # Keep the window's edge crisp: what is barely covered becomes clear, nothing half-clear
     # spreads beyond the antialiased rim of the shapes.
-    convert "$w/frame.png" -channel A -fx 'a<0.08?0:a' +channel "$w/frame2.png"
+    # The rows below the window stay clear of the trim's antialiased rim.
+    convert "$w/frame.png" -channel A -fx 'a<0.08?0:a' +channel \
+        \( -size 1280x32 xc:none \) -geometry +0+768 -compose Copy -composite "$w/frame2.png"
     png32 "$w/frame2.png" launcher/frame.png
 }
 

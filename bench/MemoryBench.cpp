@@ -1,11 +1,10 @@
-// Memory: the proportional set size of the whole process tree (the program and the engine's
-// helper processes) with the launcher's portal shown, and again with the game running in the
-// game window, against the floor program showing about:blank. The demo site is served for
-// every run, the floor's included. Alternating starts, each cold in a fresh private home;
-// every reading is taken once the memory has come to rest, by the same rule for all.
-//
-// To tell what the pages cost from what the program adds around them, the floor also shows
-// the portal in the launcher's browser size, and the game in the game window's size.
+// Memory: the whole process tree (the program and the engine's helper processes) with the
+// launcher's portal shown, and again with the game running in the game window, each against a
+// floor doing the same work with bare views: one view showing the same portal at the
+// launcher's browser size, and two views in one profile, one blank at the launcher's browser
+// size and one showing the same game page at the game window's size. The demo site is served
+// for every run. Interleaved starts, each cold in a fresh private home; every reading is taken
+// once the memory has come to rest, by the same rule for all.
 
 #include "bench/support/CommandClient.h"
 #include "bench/support/DemoSite.h"
@@ -24,7 +23,7 @@
 
 namespace {
 
-constexpr int Runs = 5;
+constexpr int Runs = 9;
 constexpr const char* Site = "http://127.0.0.1:18631";
 constexpr const char* PortalPage = "/portal/index.html";
 constexpr const char* GamePage = "/game/index.html?server=1";
@@ -44,7 +43,7 @@ struct Readings
 
 struct Figures
 {
-    Readings floor, floorPortal, floorGame, portal, game;
+    Readings floorPortal, floorGame, portal, game;
     int gameWidth = 0, gameHeight = 0; // the game window's size, from the program's first run
 };
 
@@ -66,28 +65,25 @@ bench::Memory SettledTree(const bench::ProgramRun& run)
     return bench::SettledMemory([&run] { return run.TreeMemory(); });
 }
 
-void MeasureFloor(bench::XDisplay& display, Readings& readings)
-{
-    auto started = bench::StartShown(KORVALIN_MINIMAL_BROWSER, {}, display,
-                                     bench::FloorWithBlankPage(), "the floor's view");
-    readings.Add(SettledTree(*started.run));
-}
-
-// The floor showing a page of the demo site at a size: shown once the page has been fetched
-// and its script, if it names one, too, and the view is no longer white.
+// The floor showing a page of the demo site at a size, and with besideBlank a blank view beside
+// it: shown once the page has been fetched and its script, if it names one, too, its view is
+// no longer white, and the blank view, if any, is shown as well.
 void MeasureFloorWith(bench::XDisplay& display, const bench::DemoSite& site,
                       const std::string& page, const char* script, int width, int height,
-                      Readings& readings)
+                      bool besideBlank, Readings& readings)
 {
     const auto blank = bench::FloorWithBlankPage(width, height);
-    auto [started, shown] = bench::StartShown(
-        KORVALIN_MINIMAL_BROWSER, {Site + page, std::to_string(width), std::to_string(height)},
-        display, blank, "the floor's view");
+    std::vector<std::string> arguments{Site + page, std::to_string(width), std::to_string(height)};
+    if (besideBlank)
+        arguments.emplace_back("--beside-blank");
+    auto [started, shown] =
+        bench::StartShown(KORVALIN_MINIMAL_BROWSER, arguments, display, blank, "the floor's view");
     const auto& run = *started;
+    const std::size_t views = besideBlank ? 2 : 1;
     if (!WaitFor([&] {
             auto pixel = display.Pixel(shown.window, blank.x, blank.y);
             return site.Served(page) && (script == nullptr || site.Served(script)) && pixel &&
-                   !pixel->Near(blank.colour);
+                   !pixel->Near(blank.colour) && display.WindowsOf(run.Pid()).size() == views;
         }))
         bench::Fail(run, "the floor did not show " + page);
     readings.Add(SettledTree(run));
@@ -123,10 +119,9 @@ void MeasureProgram(bench::XDisplay& display, const bench::DemoSite& site, Figur
 
 void MeasureFloors(bench::XDisplay& display, const bench::DemoSite& site, Figures& figures)
 {
-    MeasureFloor(display, figures.floor);
-    MeasureFloorWith(display, site, PortalPage, nullptr, 709, 388, figures.floorPortal);
+    MeasureFloorWith(display, site, PortalPage, nullptr, 709, 388, false, figures.floorPortal);
     MeasureFloorWith(display, site, GamePage, GameScript, figures.gameWidth, figures.gameHeight,
-                     figures.floorGame);
+                     true, figures.floorGame);
 }
 
 void Print(const char* label, const Readings& readings)
@@ -136,12 +131,19 @@ void Print(const char* label, const Readings& readings)
                 bench::Percentile(readings.unique, 0), bench::Percentile(readings.unique, 1));
 }
 
+// The ratio of the medians, and the ratios of each round's pair of readings (taken under the
+// same load), of the pages counted once; the PSS beside them.
 void PrintRatio(const char* label, const Readings& readings, const Readings& floor,
                 const char* target)
 {
-    std::printf("  %-34s PSS %6.3fx%s   pages once %6.3fx\n", label,
-                bench::Median(readings.pss) / bench::Median(floor.pss), target,
-                bench::Median(readings.unique) / bench::Median(floor.unique));
+    std::vector<double> rounds;
+    for (std::size_t i = 0; i < readings.unique.size(); ++i)
+        rounds.push_back(readings.unique[i] / floor.unique[i]);
+    std::printf("  %-30s pages once %6.3fx%s, in each round median %.3fx (%.3f to %.3f)   "
+                "PSS %6.3fx\n",
+                label, bench::Median(readings.unique) / bench::Median(floor.unique), target,
+                bench::Median(rounds), bench::Percentile(rounds, 0), bench::Percentile(rounds, 1),
+                bench::Median(readings.pss) / bench::Median(floor.pss));
 }
 
 void Measure()
@@ -162,19 +164,14 @@ void Measure()
     }
     std::printf("memory of the whole process tree at rest, median of %d cold starts each, demo "
                 "site served; PSS, and the tree's\npages counted once (its resident memory as if "
-                "no other process shared a page):\n",
-                Runs);
-    Print("minimal browser, about:blank", figures.floor);
+                "no other process shared a page); game window %d x %d:\n",
+                Runs, figures.gameWidth, figures.gameHeight);
+    Print("floor: a view showing the portal", figures.floorPortal);
     Print("korvalin, portal shown", figures.portal);
+    Print("floor: blank view + game view", figures.floorGame);
     Print("korvalin, game running", figures.game);
-    PrintRatio("ratio portal / floor", figures.portal, figures.floor, " (target 1.10x)");
-    PrintRatio("ratio game / floor", figures.game, figures.floor, " (target 1.35x)");
-    std::printf("what the pages themselves cost, the floor showing them (game at %d x %d):\n",
-                figures.gameWidth, figures.gameHeight);
-    Print("minimal browser, portal", figures.floorPortal);
-    Print("minimal browser, game", figures.floorGame);
-    PrintRatio("ratio portal / floor with portal", figures.portal, figures.floorPortal, "");
-    PrintRatio("ratio game / floor with game", figures.game, figures.floorGame, "");
+    PrintRatio("ratio portal / floor", figures.portal, figures.floorPortal, " (target 1.05x)");
+    PrintRatio("ratio game / floor", figures.game, figures.floorGame, " (target 0.95x)");
 }
 
 } // namespace

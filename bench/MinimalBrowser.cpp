@@ -1,14 +1,50 @@
-// The floor the program's start-up and memory are held against: the least a Qt WebEngine
-// program needs to show a page, a bare view showing about:blank, started the way the program
-// starts its engine (sandbox off only as root, shared OpenGL contexts).
-// Usage: minimal_browser [ADDRESS [WIDTH HEIGHT]]: another page, and another size than the
-// launcher's browser, to tell what a page itself costs from what the program adds.
+// The floors the program's start-up and memory are held against: the least a Qt WebEngine
+// program needs to do the same work, started the way the program starts its engine (sandbox off
+// only as root, shared OpenGL contexts). Every view is a bare QWebEngineView in the default
+// profile, which all of them share.
+//
+// Usage:
+//   minimal_browser --decorated
+//       A window of the launcher's size (1280 x 768) with a view at the launcher's browser's
+//       place and size, showing about:blank decorated by the three scripts the launcher runs on
+//       its first blank page, once that page has loaded.
+//   minimal_browser ADDRESS WIDTH HEIGHT [--beside-blank]
+//       A view of that size showing the page; with --beside-blank, a second view at the
+//       launcher's browser size showing about:blank beside it (the launcher's and the game
+//       window's pages).
 
 #include <QApplication>
 #include <QStringList>
 #include <QUrl>
 #include <QWebEngineView>
+#include <QWidget>
+#include <memory>
 #include <unistd.h>
+
+namespace {
+
+constexpr int BrowserWidth = 709, BrowserHeight = 388;
+
+// The launcher's first blank page: the same three scripts, in the same order.
+const QString DecorationScripts[] = {
+    QStringLiteral(
+        "document.write('<p align=\"center\"><font color=\"#cccccc\">loading……</font></p>')"),
+    QStringLiteral("document.body.style.backgroundColor='#0e0905';"),
+    QStringLiteral("document.body.scroll='no';"),
+};
+
+QWebEngineView* ShownView(QWidget* parent, const QString& title, int width, int height,
+                          const QUrl& address)
+{
+    auto* view = new QWebEngineView(parent);
+    view->setWindowTitle(title);
+    view->resize(width, height);
+    view->load(address);
+    view->show();
+    return view;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,13 +53,32 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();
-    QWebEngineView view;
-    view.setWindowTitle(QStringLiteral("Minimal browser"));
-    // The size of the launcher's browser, so that both engines draw as many pixels.
-    view.resize(709, 388);
-    if (arguments.size() == 4)
-        view.resize(arguments[2].toInt(), arguments[3].toInt());
-    view.load(QUrl(arguments.size() > 1 ? arguments[1] : QStringLiteral("about:blank")));
-    view.show();
+    const QString title = QStringLiteral("Minimal browser");
+    const QUrl blank(QStringLiteral("about:blank"));
+
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QWebEngineView> page, beside;
+    if (arguments.size() == 2 && arguments[1] == QStringLiteral("--decorated")) {
+        window = std::make_unique<QWidget>();
+        window->setWindowTitle(title);
+        window->resize(1280, 768);
+        auto* view = new QWebEngineView(window.get());
+        view->setGeometry(427, 278, BrowserWidth, BrowserHeight);
+        QObject::connect(view, &QWebEngineView::loadFinished, view, [view](bool) {
+            for (const QString& script : DecorationScripts)
+                view->page()->runJavaScript(script);
+        });
+        view->load(blank);
+        window->show();
+    } else if (arguments.size() >= 4) {
+        page.reset(ShownView(nullptr, title, arguments[2].toInt(), arguments[3].toInt(),
+                             QUrl(arguments[1])));
+        if (arguments.size() == 5 && arguments[4] == QStringLiteral("--beside-blank"))
+            beside.reset(ShownView(nullptr, title + QStringLiteral(" (blank)"), BrowserWidth,
+                                   BrowserHeight, blank));
+    } else {
+        qWarning("usage: minimal_browser --decorated | ADDRESS WIDTH HEIGHT [--beside-blank]");
+        return 2;
+    }
     return application.exec();
 }

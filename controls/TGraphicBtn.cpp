@@ -74,15 +74,19 @@ void TGraphicButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawPixmap(rect(), m_drawingAtOnce ? *m_drawingAtOnce : m_skinNormal);
+    m_drawingAtOnce = nullptr;
 }
 
 void TGraphicButton::drawBmp(const QPixmap& picture)
 {
     // Qt draws only inside a paint event: a synchronous repaint carries the picture there, so it
     // is on the screen before the pointer handler returns, and the next repaint replaces it.
+    // While a browser in the window draws a frame, Qt holds the window's painting back and
+    // paints later instead: the picture then waits for that paint.
+    if (!isVisible())
+        return;
     m_drawingAtOnce = &picture;
     repaint();
-    m_drawingAtOnce = nullptr;
 }
 
 void TGraphicButton::enterEvent(QEnterEvent*)

@@ -57,6 +57,7 @@ private:
     QPixmap m_skinOver;
     QPixmap m_skinDown;
     TNotifyEvent m_onClick;
-    // Set only while drawBmp repaints: the picture that paint draws instead of the normal skin.
+    // Set by drawBmp until its paint has run: the picture that paint draws instead of the normal
+    // skin.
     const QPixmap* m_drawingAtOnce = nullptr;
 };

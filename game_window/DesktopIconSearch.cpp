@@ -30,10 +30,14 @@ TipPlacement PlaceTip(std::int32_t x, std::int32_t y, std::int32_t workWidth,
     return p;
 }
 
-TipPlacement PlaceTipWithoutIcon(std::int32_t workWidth, std::int32_t workHeight, std::int32_t w,
+TipPlacement PlaceTipWithoutIcon(const desktop::ScreenRect& workArea, std::int32_t w,
                                  std::int32_t h)
 {
-    return {workWidth - w, workHeight - h, false, false};
+    auto farEdge = [](std::int32_t origin, std::int32_t extent, std::int32_t size) {
+        return static_cast<std::int32_t>(std::int64_t{origin} + extent - size);
+    };
+    return {farEdge(workArea.x, workArea.width, w), farEdge(workArea.y, workArea.height, h), false,
+            false};
 }
 
 IconLookup FindDesktopIcon(std::u16string_view name,

@@ -30,8 +30,9 @@ TipPlacement PlaceTip(std::int32_t x, std::int32_t y, std::int32_t workWidth,
                       std::int32_t workHeight, std::int32_t w, std::int32_t h);
 
 // Where the bubble goes when the icon is not found: in the bottom-right corner of the work area,
-// that corner of the bubble on it, its arrow pointing down and to the right.
-TipPlacement PlaceTipWithoutIcon(std::int32_t workWidth, std::int32_t workHeight, std::int32_t w,
+// its own right and bottom edges on the work area's, its arrow pointing down and to the right.
+// The work area's origin counts here, so that a panel at the top or left moves the corner.
+TipPlacement PlaceTipWithoutIcon(const desktop::ScreenRect& workArea, std::int32_t w,
                                  std::int32_t h);
 
 struct IconLookup

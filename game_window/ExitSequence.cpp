@@ -15,19 +15,18 @@ icon_search::TipPlacement PlaceNextToIcon(desktop::DesktopServices& desktop,
     if (!icon.found) {
         // Without the icon the bubble still says where to look: it points at the bottom-right
         // corner of the work area, as close to the desktop's icons as a guess gets.
-        return icon_search::PlaceTipWithoutIcon(context.workWidth, context.workHeight, tip.Width(),
-                                                tip.Height());
+        return icon_search::PlaceTipWithoutIcon(context.workArea, tip.Width(), tip.Height());
     }
     return icon_search::PlaceTip(icon.x, icon.y, context.workWidth, context.workHeight, tip.Width(),
                                  tip.Height());
 }
 
-// The guarded part of the sequence. False when the desktop cannot be shown; other failures
-// throw.
+// The guarded part of the sequence. False when showing the desktop failed; other failures
+// throw. A session that cannot show the desktop at all still gets the tip, over the windows.
 bool HandOverToTip(GameWindowSteps& window, tip_window::CloseTip& tip,
                    desktop::DesktopServices& desktop, const ExitContext& context)
 {
-    if (!desktop.ToggleDesktop())
+    if (desktop.ToggleDesktop() == desktop::DesktopToggle::Failed)
         return false;
     const auto placement = PlaceNextToIcon(desktop, tip, context);
     tip.SetLeft(placement.left);

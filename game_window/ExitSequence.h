@@ -48,14 +48,16 @@ struct ExitContext
     std::int32_t workWidth;           // of the work area, as the game window read it
     std::int32_t workHeight;
     std::int32_t& tipDelayTicks; // the game window's TipDelayTicks
+    // The work area as it is now, origin included: where the tip goes when the icon is not found.
+    desktop::ScreenRect workArea;
 };
 
 // The game window's GraphicButton1Click. Unless the user confirms, nothing changes. Otherwise
 // the browser is stopped and the window hidden; an error there is passed on. The rest is
-// guarded: the desktop is shown, the tip window is placed next to the icon labelled
-// shortcutName and given its arrow, tipDelayTicks becomes 2, the game is blanked, the tray icon
-// hidden, both timers started and the game's server stopped. Should the desktop not be shown or
-// any of these steps fail, the failure path blanks the game, hides the tray icon, stops the
+// guarded: the desktop is shown where the session offers that, the tip window is placed next to the
+// icon labelled shortcutName and given its arrow, tipDelayTicks becomes 2, the game is blanked, the
+// tray icon hidden, both timers started and the game's server stopped. Should showing the desktop
+// or any of these steps fail, the failure path blanks the game, hides the tray icon, stops the
 // server and ends the process; an error on that path is passed on.
 void RunExitSequence(GameWindowSteps& window, tip_window::CloseTip& tip,
                      desktop::DesktopServices& desktop, const ExitContext& context);

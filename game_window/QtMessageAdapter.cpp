@@ -1,6 +1,6 @@
 #include "QtMessageAdapter.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
@@ -114,6 +114,10 @@ std::optional<Message> QtMessageAdapter::MessageFor(const QEvent& event)
 bool QtMessageAdapter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_filter.handler || !event->spontaneous() || !watched->isWidgetType())
+        return false;
+    // A modal box of the program keeps its input to itself, as a system message box does: F5
+    // or F9 there must not reload or hide the window behind it.
+    if (QApplication::activeModalWidget())
         return false;
     auto message = MessageFor(*event);
     if (!message)

@@ -14,7 +14,8 @@
 // shows each such event to the top-level QWindow first and then to the target widget, passes
 // an ignored event on to the parents, and sends the page's unhandled keys again to the
 // browser's parent; those later deliveries are not spontaneous. Events that the program sends
-// itself pass untouched, as messages sent straight to a window skip the filter.
+// itself pass untouched, as messages sent straight to a window skip the filter. While one of
+// the program's modal boxes is open, nothing reaches the filter.
 class QtMessageAdapter : public QObject
 {
     Q_OBJECT

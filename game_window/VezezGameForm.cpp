@@ -6,15 +6,17 @@
 #include "game_window/GameGeometry.h"
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/TTrayIcon.h"
+#include "game_window/YesNoBox.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/WebAddress.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -119,7 +121,8 @@ TForm2::TForm2(desktop::DesktopServices& services)
       GraphicButton5(Button(Panel3, assets::game::kRefresh, 131, 22, 81, 20)),
       GraphicButton6(Button(Panel3, assets::game::kChangeServer, 70, 22, 56, 20)),
       Panel2(new QWidget(this)), WebBrowser1(new TWebBrowser(Panel2)),
-      TrayIcon1(new TTrayIcon(this)), Timer1(new QTimer(this)), m_services(services)
+      TrayIcon1(new TTrayIcon(this)), Timer1(new QTimer(this)), m_services(services),
+      m_trayClickSettles(new QTimer(this))
 {
     BuildControls();
     WireServer();
@@ -168,11 +171,15 @@ void TForm2::BuildControls()
     QPalette labelPalette = Label1->palette();
     labelPalette.setColor(QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
     Label1->setPalette(labelPalette);
+    // A page's title is its text, never markup.
+    Label1->setTextFormat(Qt::PlainText);
     Label1->move(151, 15);
     Label1->adjustSize();
     Image3->setGeometry(10, 3, 135, 51);
     Image3->raise();
     Label1->raise();
+    // The title runs beneath the buttons' panel, however long it is.
+    Panel3->raise();
     for (QLabel* picture : {Image1, Image2, Label1})
         picture->installEventFilter(this);
 
@@ -192,9 +199,26 @@ void TForm2::BuildControls()
     TrayIcon1->SetBalloonTimeout(10000);
     connect(TrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick)
+                // StatusNotifier hosts send an activation, a trigger to Qt, for a single
+                // click; XEmbed trays pass the double click on as well.
+                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
+                    return;
+                // An X tray reports a click while the button is still down and the icon holds
+                // the pointer, and a double click as a click first. A window shown under that
+                // grab, or before the second click of a double click lands on the icon, never
+                // learns that it has the keyboard. So the game comes back once the button is up
+                // and no second click follows.
+                if (QGuiApplication::mouseButtons() == Qt::NoButton) {
                     TrayIcon1DblClick();
+                } else if (!m_restoreOnRelease) {
+                    m_restoreOnRelease = true;
+                    qApp->installEventFilter(this);
+                }
             });
+
+    m_trayClickSettles->setSingleShot(true);
+    m_trayClickSettles->setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    connect(m_trayClickSettles, &QTimer::timeout, this, [this] { TrayIcon1DblClick(); });
 
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -268,6 +292,11 @@ void TForm2::HideToTray()
 {
     if (!isVisible())
         return;
+    // Without a notification area to come back from, the window stays in the task list.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     hide();
     TrayIcon1->SetBalloonTitle(QStringLiteral("游戏已经最小化"));
     TrayIcon1->SetBalloonHint(QStringLiteral("恢复请双击右下角游戏图标。"));
@@ -286,6 +315,18 @@ void TForm2::RefreshGame()
 {
     if (WebBrowser1->LocationURL().contains(QStringLiteral("about:blank")))
         return;
+    ReloadPage();
+}
+
+void TForm2::ReloadPage()
+{
+    const QString shown = WebBrowser1->LocationURL();
+    if (!shown.isEmpty() && shown != QStringLiteral("about:blank") &&
+        !browser::IsWebAddress(shown.toStdString())) {
+        m_services.DebugOutput(
+            browser::RefusalLine(browser::kNavigationRefused, shown.toStdU16String()));
+        return;
+    }
     WebBrowser1->Refresh();
 }
 
@@ -363,6 +404,12 @@ void TForm2::mouseMoveEvent(QMouseEvent* event)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_restoreOnRelease && event->type() == QEvent::MouseButtonRelease &&
+        QGuiApplication::mouseButtons() == Qt::NoButton) {
+        m_restoreOnRelease = false;
+        qApp->removeEventFilter(this);
+        m_trayClickSettles->start();
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
         if (watched == Image1)
@@ -423,15 +470,19 @@ void TForm2::GraphicButton1Click()
 {
     // The context holds a view of the name for the whole sequence.
     const std::u16string shortcutName = ShortcutName.toStdU16String();
-    exit_sequence::RunExitSequence(*this, *Form3, m_services,
-                                   {shortcutName, m_workWidth, m_workHeight, TipDelayTicks});
+    const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
+    exit_sequence::RunExitSequence(
+        *this, *Form3, m_services,
+        {shortcutName,
+         m_workWidth,
+         m_workHeight,
+         TipDelayTicks,
+         {workArea.x(), workArea.y(), workArea.width(), workArea.height()}});
 }
 
 bool TForm2::AskYesNo(std::u16string_view text, std::u16string_view caption)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringView(caption).toString(),
-                    QStringView(text).toString(), QMessageBox::Yes | QMessageBox::No, this);
-    return box.exec() == QMessageBox::Yes;
+    return AskYesNoBox(this, QStringView(caption).toString(), QStringView(text).toString());
 }
 
 void TForm2::StopBrowser()
@@ -481,7 +532,7 @@ void TForm2::GraphicButton4Click()
 
 void TForm2::GraphicButton5Click()
 {
-    WebBrowser1->Refresh();
+    ReloadPage();
 }
 
 void TForm2::GraphicButton6Click()

@@ -47,7 +47,9 @@ public:
     void SetSizeMode(int mode);
     // Sizes the browser to reach beyond Panel2, which clips it.
     void FitBrowser();
-    // A visible window hides, and the icon's balloon says how to bring it back.
+    // A visible window hides, and the icon's balloon says how to bring it back; where no
+    // notification area is there to bring it back from, it is minimised instead, without a
+    // balloon.
     void HideToTray();
     // Shows a hidden window; a minimised one comes back maximised.
     void RestoreFromTray();
@@ -120,6 +122,9 @@ private:
 
     // The window system's move loop, for a left press on the title-bar pictures.
     void DragWindow(Qt::MouseButton button);
+    // Loads the shown page again if it is a web page or the blank page; any other page (one the
+    // game page went on to) is not loaded again, and a debug line names it.
+    void ReloadPage();
     void ApplyBalloonStep(const localserver::BalloonStep& step);
 
     // The exit sequence's steps on this window.
@@ -144,4 +149,8 @@ private:
     // The engine takes the routed keys itself; this marks the first routed key press that found
     // the page idle, after which the filter no longer asks for the page's key handling.
     bool m_activeObjectHeld = false;
+    // A click on the tray icon waits for its button to come up, and then for the time of a
+    // double click, before it restores the game.
+    bool m_restoreOnRelease = false;
+    QTimer* const m_trayClickSettles;
 };

@@ -1,5 +1,7 @@
 #include "LaunchRules.h"
 
+#include "platform/browser/WebAddress.h"
+
 #include <ctime>
 
 namespace launch {
@@ -45,8 +47,7 @@ int DrawVer()
     return ProcessGenerator().Draw();
 }
 
-Verdict ClassifyNavigatedAddress(std::string_view address, bool firstBlankLoad,
-                                 const Hosts& hosts)
+Verdict ClassifyNavigatedAddress(std::string_view address, bool firstBlankLoad, const Hosts& hosts)
 {
     if (firstBlankLoad && address == kBlankPage)
         return {VerdictKind::DecorateBlankPage, {}};
@@ -64,6 +65,18 @@ Verdict ClassifyNavigatedAddress(std::string_view address, bool firstBlankLoad,
         return {VerdictKind::LaunchGame, std::string(address)};
 
     return {};
+}
+
+bool GameAddressAllowed(std::string_view gameAddress)
+{
+    return browser::IsWebAddress(gameAddress);
+}
+
+bool JumpAllowed(std::string_view address)
+{
+    if (address.starts_with(kLaunchPrefix))
+        return GameAddressAllowed(address.substr(kLaunchPrefix.size()));
+    return browser::IsWebAddress(address);
 }
 
 } // namespace launch

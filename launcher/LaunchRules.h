@@ -61,4 +61,13 @@ struct Verdict
 Verdict ClassifyNavigatedAddress(std::string_view address, bool firstBlankLoad,
                                  const Hosts& hosts = BuiltInHosts());
 
+// Whether a game address may start the game: only a web page (http or https) is loaded in the
+// game window; any other address is no game start.
+bool GameAddressAllowed(std::string_view gameAddress);
+
+// Whether "jumpto" may send the launcher's browser to the address: a web page, or the launch
+// prefix followed by a game address that may start the game. The arrival is then judged as any
+// other.
+bool JumpAllowed(std::string_view address);
+
 } // namespace launch

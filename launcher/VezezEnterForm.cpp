@@ -6,28 +6,37 @@
 #include "controls/TGraphicBtn.h"
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/VezezGameForm.h"
+#include "game_window/YesNoBox.h"
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/LauncherHitTest.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/WebAddress.h"
 #include "platform/codepage/LegacyCodePage.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <array>
+#include <future>
+#include <utility>
 
 namespace {
 
 const QString kBlankPage = QStringLiteral("about:blank");
+
+// How often the cache folder is looked at while the engine clears it, and for how long at most.
+constexpr int kCacheClearingPollMs = 50;
+constexpr int kLongestCacheClearingMs = 5000;
 
 // The decoration of the first blank page: a centred grey "loading……" on a very dark brown page
 // without scroll bars, while the portal loads.
@@ -52,27 +61,59 @@ QWidget* NewPanel(QWidget* parent, const char* name, int x, int y, int width, in
 }
 
 TGraphicButton* NewButton(QWidget* panel, const char* name, QRect bounds,
-                          const assets::SkinSet& skins, std::function<void()> onClick)
+                          std::function<void()> onClick)
 {
     auto* button = new TGraphicButton(panel);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(bounds);
-    button->SetSkinNormal(QPixmap(QString::fromLatin1(skins.normal)));
-    button->SetSkinOver(QPixmap(QString::fromLatin1(skins.over)));
-    button->SetSkinDown(QPixmap(QString::fromLatin1(skins.down)));
     button->SetOnClick([onClick = std::move(onClick)](TGraphicButton*) { onClick(); });
     return button;
 }
 
+// The pictures are decoded on worker threads, in the form the window system draws without
+// converting them again, while the window and its browser are made on the UI thread.
+QImage Decoded(const char* path)
+{
+    return QImage(QString::fromLatin1(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// A button's three skins, decoded together on a worker thread.
+class DecodedSkins
+{
+public:
+    explicit DecodedSkins(const assets::SkinSet& skins)
+        : m_images(std::async(std::launch::async, [skins] {
+              return std::array{Decoded(skins.normal), Decoded(skins.over), Decoded(skins.down)};
+          }))
+    {
+    }
+
+    void ApplyTo(TGraphicButton* button)
+    {
+        const auto [normal, over, down] = m_images.get();
+        button->SetSkinNormal(QPixmap::fromImage(normal));
+        button->SetSkinOver(QPixmap::fromImage(over));
+        button->SetSkinDown(QPixmap::fromImage(down));
+    }
+
+private:
+    std::future<std::array<QImage, 3>> m_images;
+};
+
 // A picture drawn on the window: it takes no input, so the window's hit test sees through it.
-QLabel* NewPicture(QWidget* parent, const char* name, QPoint at, const QPixmap& picture)
+// Its picture comes with SetPicture.
+QLabel* NewPicture(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
-    label->setPixmap(picture);
-    label->setGeometry(QRect(at, picture.size()));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
+}
+
+void SetPicture(QLabel* label, QPoint at, const QImage& picture)
+{
+    label->setPixmap(QPixmap::fromImage(picture));
+    label->setGeometry(QRect(at, picture.size()));
 }
 
 } // namespace
@@ -105,9 +146,19 @@ TForm1::~TForm1()
 
 void TForm1::CreateControls()
 {
-    const QImage frame(QString::fromLatin1(assets::launcher::kFrame));
-    Image1 = NewPicture(this, "Image1", {0, 0}, QPixmap::fromImage(frame));
-    m_frameShape = launch::OpaqueRegion(frame, rect());
+    using namespace assets::launcher;
+    // The frame's shape is cut on the frame's worker thread; each control gets its pictures
+    // once all controls are made.
+    const QRect area = rect();
+    auto frame = std::async(std::launch::async, [area] {
+        const QImage picture = Decoded(kFrame);
+        return std::pair{picture, launch::OpaqueRegion(picture, area)};
+    });
+    auto notice = std::async(std::launch::async, [] { return Decoded(kNotice); });
+    DecodedSkins officialSite(kOfficialSite), topUp(kTopUp), service(kService), forum(kForum),
+        close(kClose), minimise(kMinimise), clearCache(kClearCache);
+
+    Image1 = NewPicture(this, "Image1");
 
     Label1 = new QLabel(QStringLiteral("v17.05.22.01"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -120,8 +171,7 @@ void TForm1::CreateControls()
     Label1->setPalette(grey);
     Label1->adjustSize();
 
-    Image2 = NewPicture(this, "Image2", {528, 668},
-                        QPixmap(QString::fromLatin1(assets::launcher::kNotice)));
+    Image2 = NewPicture(this, "Image2");
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -134,22 +184,21 @@ void TForm1::CreateControls()
     Button1->setGeometry(390, 691, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
 
-    using namespace assets::launcher;
     Panel1 = NewPanel(this, "Panel1", 516, 229, 119, 37);
-    GraphicButton0 = NewButton(Panel1, "GraphicButton0", {0, 5, 82, 25}, kOfficialSite,
-                               [this] { GraphicButton0Click(); });
+    GraphicButton0 =
+        NewButton(Panel1, "GraphicButton0", {0, 5, 82, 25}, [this] { GraphicButton0Click(); });
     Panel2 = NewPanel(this, "Panel2", 644, 229, 138, 36);
-    GraphicButton2 = NewButton(Panel2, "GraphicButton2", {29, 5, 82, 25}, kTopUp,
-                               [this] { GraphicButton2Click(); });
+    GraphicButton2 =
+        NewButton(Panel2, "GraphicButton2", {29, 5, 82, 25}, [this] { GraphicButton2Click(); });
     Panel3 = NewPanel(this, "Panel3", 786, 229, 140, 36);
-    GraphicButton3 = NewButton(Panel3, "GraphicButton3", {39, 5, 82, 25}, kService,
-                               [this] { GraphicButton3Click(); });
+    GraphicButton3 =
+        NewButton(Panel3, "GraphicButton3", {39, 5, 82, 25}, [this] { GraphicButton3Click(); });
     Panel4 = NewPanel(this, "Panel4", 937, 229, 135, 36);
-    GraphicButton4 = NewButton(Panel4, "GraphicButton4", {32, 5, 82, 25}, kForum,
-                               [this] { GraphicButton4Click(); });
+    GraphicButton4 =
+        NewButton(Panel4, "GraphicButton4", {32, 5, 82, 25}, [this] { GraphicButton4Click(); });
     Panel5 = NewPanel(this, "Panel5", 1148, 165, 30, 32);
-    GraphicButton5 = NewButton(Panel5, "GraphicButton5", {0, 0, 30, 30}, kClose,
-                               [this] { GraphicButton5Click(); });
+    GraphicButton5 =
+        NewButton(Panel5, "GraphicButton5", {0, 0, 30, 30}, [this] { GraphicButton5Click(); });
 
     Panel6 = NewPanel(this, "Panel6", 429, 280, 705, 384);
     WebBrowser1 = new TWebBrowser(Panel6);
@@ -159,11 +208,23 @@ void TForm1::CreateControls()
             &TForm1::WebBrowser1NavigateComplete2);
 
     Panel7 = NewPanel(this, "Panel7", 1120, 167, 26, 26);
-    GraphicButton1 = NewButton(Panel7, "GraphicButton1", {0, 0, 26, 26}, kMinimise,
-                               [this] { GraphicButton1Click(); });
+    GraphicButton1 =
+        NewButton(Panel7, "GraphicButton1", {0, 0, 26, 26}, [this] { GraphicButton1Click(); });
     Panel8 = NewPanel(this, "Panel8", 980, 675, 91, 28);
-    GraphicButton6 = NewButton(Panel8, "GraphicButton6", {8, -2, 115, 28}, kClearCache,
-                               [this] { GraphicButton6Click(); });
+    GraphicButton6 =
+        NewButton(Panel8, "GraphicButton6", {8, -2, 115, 28}, [this] { GraphicButton6Click(); });
+
+    auto [framePicture, frameShape] = frame.get();
+    SetPicture(Image1, {0, 0}, framePicture);
+    m_frameShape = frameShape;
+    SetPicture(Image2, {528, 668}, notice.get());
+    officialSite.ApplyTo(GraphicButton0);
+    topUp.ApplyTo(GraphicButton2);
+    service.ApplyTo(GraphicButton3);
+    forum.ApplyTo(GraphicButton4);
+    close.ApplyTo(GraphicButton5);
+    minimise.ApplyTo(GraphicButton1);
+    clearCache.ApplyTo(GraphicButton6);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -213,6 +274,7 @@ void TForm1::FormCreate()
 
 void TForm1::ShowPortalWindow()
 {
+    m_discardAtBlank = false;
     show();
 }
 
@@ -276,6 +338,21 @@ void TForm1::LaunchGame(const std::string& gameAddress)
     Form2->show();
     Form2->StartGame(FromLegacy(gameAddress));
     Form2->ShortcutName = FromLegacy(ShortcutName);
+    m_discardAtBlank = true;
+}
+
+void TForm1::DiscardPageOnceBlank()
+{
+    // Queued: the report that asked for it returns first, and the page is not at work.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_discardAtBlank && isHidden() && WebBrowser1->LocationURL() == kBlankPage) {
+                m_discardAtBlank = false;
+                WebBrowser1->Discard();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TForm1::OpenRedirectPage(int type)
@@ -286,6 +363,8 @@ void TForm1::OpenRedirectPage(int type)
 
 void TForm1::WebBrowser1NavigateComplete2(const QString& address)
 {
+    if (m_discardAtBlank)
+        DiscardPageOnceBlank();
     const auto verdict = launch::ClassifyNavigatedAddress(
         codepage::ToLegacy(address.toStdU16String()), FirstBlankLoad);
     switch (verdict.kind) {
@@ -293,7 +372,11 @@ void TForm1::WebBrowser1NavigateComplete2(const QString& address)
         DecorateBlankPage();
         break;
     case launch::VerdictKind::LaunchGame:
-        LaunchGame(verdict.gameAddress);
+        if (launch::GameAddressAllowed(verdict.gameAddress))
+            LaunchGame(verdict.gameAddress);
+        else
+            m_services.DebugOutput(browser::RefusalLine(browser::kGameStartRefused,
+                                                        codepage::FromLegacy(verdict.gameAddress)));
         break;
     case launch::VerdictKind::NoAction:
         break;
@@ -335,14 +418,29 @@ void TForm1::GraphicButton5Click()
 
 void TForm1::GraphicButton6Click()
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("确认"),
-                    QStringLiteral("确定要清除浏览器缓存？"), QMessageBox::Yes | QMessageBox::No,
-                    this);
-    if (box.exec() != QMessageBox::Yes)
+    if (!AskYesNoBox(this, QStringLiteral("确认"), QStringLiteral("确定要清除浏览器缓存？")))
         return;
     setCursor(Qt::WaitCursor);
+    auto entries = browser::HttpCacheEntryFiles();
     browser::ClearHttpCache();
-    unsetCursor();
+    ShowWaitUntilCacheCleared(std::move(entries));
+}
+
+void TForm1::ShowWaitUntilCacheCleared(std::vector<browser::HttpCacheFile> entries)
+{
+    auto* poll = new QTimer(this);
+    poll->setInterval(kCacheClearingPollMs);
+    connect(poll, &QTimer::timeout, this,
+            [this, poll, entries = std::move(entries),
+             deadline = QDeadlineTimer(kLongestCacheClearingMs)] {
+                if (browser::AnyStillThere(entries, browser::HttpCacheEntryFiles()) &&
+                    !deadline.hasExpired())
+                    return;
+                poll->stop();
+                poll->deleteLater();
+                unsetCursor();
+            });
+    poll->start();
 }
 
 void TForm1::Button1Click()
@@ -387,7 +485,14 @@ void TForm1::PostNavigate(std::u16string address)
     // Posted, never waited for: a stop on the UI thread waits for this connection's thread.
     QMetaObject::invokeMethod(
         this,
-        [this, address = QString::fromStdU16String(address)] { WebBrowser1->Navigate(address); },
+        [this, address = QString::fromStdU16String(address)] {
+            // An empty address starts nothing in the browser, and so is no refusal.
+            if (address.isEmpty() || launch::JumpAllowed(address.toStdString()))
+                WebBrowser1->Navigate(address);
+            else
+                m_services.DebugOutput(
+                    browser::RefusalLine(browser::kNavigationRefused, address.toStdU16String()));
+        },
         Qt::QueuedConnection);
 }
 

@@ -4,12 +4,14 @@
 #include "game_window/MessageFilter.h"
 #include "game_window/PortalWindow.h"
 #include "localserver/ServerLifecycle.h"
+#include "platform/browser/HttpCacheFiles.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
 
 #include <QRegion>
 #include <QWidget>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -96,6 +98,7 @@ private:
     void RunPageScript(const QString& script);
     void DecorateBlankPage();
     void LaunchGame(const std::string& gameAddress);
+    void DiscardPageOnceBlank();
     void OpenRedirectPage(int type);
 
     void WebBrowser1NavigateComplete2(const QString& address);
@@ -106,6 +109,9 @@ private:
     void GraphicButton4Click();
     void GraphicButton5Click();
     void GraphicButton6Click();
+    // The engine clears its cache in the background: the hour-glass stays until none of the
+    // entries it held is left, for a few seconds at most.
+    void ShowWaitUntilCacheCleared(std::vector<browser::HttpCacheFile> entries);
     void Button1Click();
     void Timer1Timer();
 
@@ -121,4 +127,7 @@ private:
     desktop::DesktopServices& m_services;
     // The opaque part of the frame picture within the window.
     QRegion m_frameShape;
+    // From the hand-over to the game until the blank page it navigates to has arrived: then
+    // the hidden page gives up its renderer, which the game does not need.
+    bool m_discardAtBlank = false;
 };

@@ -6,14 +6,17 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev qt6-webengine-dev libgl-dev libxkbcommon-dev libicu-dev libxcb1-dev
+    qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-translations-l10n libglib2.0-dev
+    libgl-dev libxkbcommon-dev libicu-dev libxcb1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fp-compiler fp-units-rtl
     python3 fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
-    xvfb xauth dbus-daemon openbox trayer pcmanfm xdotool x11-utils x11-xserver-utils imagemagick
+    xvfb xauth dbus-daemon openbox trayer fluxbox pcmanfm xdotool x11-utils x11-xserver-utils imagemagick
+    qt6-wayland weston xwayland
     libglib2.0-bin desktop-file-utils
     dpkg-dev file iproute2
+    lintian appstream
     caja at-spi2-core libatk-adaptor
 )
 if [[ "${1:-}" == "--desktops" ]]; then
@@ -24,7 +27,6 @@ if [[ "${1:-}" == "--desktops" ]]; then
         cinnamon muffin nemo
         gnome-shell mutter gnome-shell-extension-desktop-icons-ng
         gnome-shell-extension-appindicator
-        weston xwayland
     )
 fi
 

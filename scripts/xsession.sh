@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session, the way the desktop tests expect a user's desktop:
-# Xvfb on a free display, the openbox window manager and a trayer notification area.
+# Xvfb on a free display, a window manager and a notification area.
 # Usage: scripts/xsession.sh COMMAND [ARGS...]; the command's exit code is returned.
+# The desktop is chosen by
+#   KORVALIN_WM    openbox (the default), or fluxbox: a window manager without show-desktop;
+#   KORVALIN_TRAY  trayer (the default), an XEmbed tray at the bottom right; sni, the
+#                  StatusNotifier watcher, host and notification service that KORVALIN_SNI_HOST
+#                  names (the tests' own program); or none, no tray at all;
+#   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes.
 set -euo pipefail
+wm=${KORVALIN_WM:-openbox}
+tray_kind=${KORVALIN_TRAY:-trayer}
+tray_edge=${KORVALIN_TRAY_EDGE:-bottom}
+case "$tray_edge" in bottom | top) ;; *) echo "unknown KORVALIN_TRAY_EDGE: $tray_edge" >&2; exit 2 ;; esac
+case "$wm" in openbox | fluxbox) ;; *) echo "unknown KORVALIN_WM: $wm" >&2; exit 2 ;; esac
+case "$tray_kind" in trayer | none) ;;
+    sni) [[ -x "${KORVALIN_SNI_HOST:-}" ]] || { echo "KORVALIN_SNI_HOST names no program" >&2; exit 2; } ;;
+    *) echo "unknown KORVALIN_TRAY: $tray_kind" >&2; exit 2 ;;
+esac
 
 # A private session bus that ends with the session, so that nothing the tests start (the engine,
 # gio) leaves a bus daemon behind.
@@ -36,16 +51,37 @@ done
 [[ -s "$work/display" ]] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$(cat "$work/display")"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+if [[ $wm == fluxbox ]]; then
+    # Its own toolbar, with a tray of its own, stays hidden: the tray is the session's choice.
+    # The style sets no wallpaper, which would only ask for a picture viewer.
+    mkdir -p "$HOME/.fluxbox"
+    echo 'background: none' >"$HOME/.fluxbox/overlay"
+    printf '%s\n' 'session.screen0.toolbar.visible: false' \
+        "session.styleOverlay: $HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
+    fluxbox -rc "$HOME/.fluxbox/init" >"$work/fluxbox.log" 2>&1 &
+else
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+fi
 pids+=($!)
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
+
+if [[ $tray_kind == sni ]]; then
+    "$KORVALIN_SNI_HOST" >"$work/sni-host.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.NameHasOwner string:org.kde.StatusNotifierWatcher 2>/dev/null |
+            grep -q 'boolean true' && break
+        sleep 0.05
+    done
+fi
 # trayer now and then comes up before openbox manages it and then reserves no strip; such a
 # tray is started again, so that every session has the same work area.
-for attempt in 1 2 3; do
-    trayer --edge bottom --align right --SetDockType true --SetPartialStrut true \
+[[ $tray_kind == trayer ]] && for attempt in 1 2 3; do
+    trayer --edge "$tray_edge" --align right --SetDockType true --SetPartialStrut true \
         --widthtype request --height 28 --tint 0x202020 --transparent false \
         >"$work/trayer.log" 2>&1 &
     tray=$!
@@ -57,7 +93,7 @@ for attempt in 1 2 3; do
     kill "$tray" 2>/dev/null || true
     wait "$tray" 2>/dev/null || true
 done
-pids+=($tray)
+[[ $tray_kind == trayer ]] && pids+=($tray)
 
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
 set +e

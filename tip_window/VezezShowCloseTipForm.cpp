@@ -9,7 +9,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QTextLayout>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 
 std::int32_t CloseCountdown = 7;
@@ -41,6 +43,26 @@ QLabel* LimeText(QWidget* parent, const QString& caption, QRect bounds)
     return label;
 }
 
+// Where the text's baseline lies below the top of its line: the ascent of the tallest font the
+// line is drawn with, fallback fonts included.
+int LineAscent(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return qRound(line.ascent());
+}
+
+// Puts the count-down number on the baseline of the text beside it. The Chinese text is drawn
+// with a fallback font taller than the digits' own, which lowers its baseline.
+void AlignNumberToText(QLabel& number, const QLabel& text)
+{
+    const int textBaseline = text.y() + LineAscent(text.text(), text.font());
+    const int numberBaseline = number.y() + LineAscent(QStringLiteral("0123456789"), number.font());
+    number.setContentsMargins(0, std::max(0, textBaseline - numberBaseline), 0, 0);
+}
+
 } // namespace
 
 TForm3::TForm3()
@@ -68,6 +90,7 @@ TForm3::TForm3()
     Image5 = Picture(this, assets::tip::kArrowDownLeft, {6, 62, 73, 57});
     Label1 = LimeText(this, QStringLiteral("秒之后自动关闭。"), {141, 78, 120, 16});
     Label2 = LimeText(this, QStringLiteral("5"), {128, 77, 7, 16});
+    AlignNumberToText(*Label2, *Label1);
 
     Panel1 = new QWidget(this);
     Panel1->setGeometry(20, 20, 34, 34);

@@ -33,6 +33,14 @@ Sight LauncherWithBlankPage()
             true};
 }
 
+Sight FloorWithDecoratedPage()
+{
+    auto sight = LauncherWithBlankPage();
+    sight.title = "Minimal browser";
+    sight.listens = false;
+    return sight;
+}
+
 Sight FloorWithBlankPage(int width, int height)
 {
     return {"Minimal browser", width, height, width / 2, height / 2, {0xff, 0xff, 0xff}, false};

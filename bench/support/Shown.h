@@ -33,9 +33,12 @@ struct Sight
 // is loaded right after the blank page, and when the portal's address fails at once its error
 // page can replace the blank page before the decorated page was ever drawn.
 Sight LauncherWithBlankPage();
-// The floor program, its view (at the launcher's browser size unless told otherwise) showing
-// about:blank, white.
-Sight FloorWithBlankPage(int width = 709, int height = 388);
+// The start-up floor (minimal_browser --decorated): a window of the launcher's size, its view
+// at the launcher's browser's place showing the blank page decorated as the launcher decorates
+// it, the same pixel watched for the same colour.
+Sight FloorWithDecoratedPage();
+// The floor program's view of that size, about:blank or before its page has painted: white.
+Sight FloorWithBlankPage(int width, int height);
 
 struct Shown
 {

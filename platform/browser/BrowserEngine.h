@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/browser/HttpCacheFiles.h"
+
+#include <vector>
+
 namespace browser {
 
 // Settings the engine takes only before the application object exists: call first in main.
@@ -10,8 +14,13 @@ void PrepareEngine();
 // stay. UI thread, while the application object exists. The engine clears in the background
 // and tells nobody when it is done (this engine version has no such notice); a load that starts
 // after the call is not served from what the cache held before it. Once the cache is empty the
-// engine restarts its network layer: it closes its connections and reloads the cookies, and
-// scripts of the pages shown at that moment read no cookies until those pages load again.
+// engine restarts its network layer: it closes its connections and reloads the cookies kept on
+// disk, and scripts of the pages shown at that moment read no cookies until those pages load
+// again. The session cookies are set again in the new layer (see CookieKeeper.h).
 void ClearHttpCache();
+
+// The files of the shared profile's HTTP cache folder that hold entries. Taken before
+// ClearHttpCache, the clearing is done once none of them is left (AnyStillThere).
+std::vector<HttpCacheFile> HttpCacheEntryFiles();
 
 } // namespace browser

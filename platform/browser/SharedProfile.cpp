@@ -1,6 +1,7 @@
 #include "SharedProfile.h"
 
 #include "ClientSchemeHandler.h"
+#include "CookieKeeper.h"
 #include "PageReports.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 
 namespace browser {
 namespace {
@@ -15,6 +17,7 @@ namespace {
 const QString kStorageName = QStringLiteral("korvalin");
 
 QWebEngineProfile* sharedProfile = nullptr;
+CookieKeeper* sharedCookieKeeper = nullptr; // a child of the profile
 
 // Runs from the application object's destructor. Routines run in the reverse order of their
 // addition, so this one, added after the engine's own, releases the profile while the engine is
@@ -23,6 +26,7 @@ void ReleaseSharedProfile()
 {
     delete sharedProfile;
     sharedProfile = nullptr;
+    sharedCookieKeeper = nullptr;
 }
 
 QString UserDirectory(QStandardPaths::StandardLocation location)
@@ -49,9 +53,14 @@ QWebEngineProfile* CreateSharedProfile()
     profile->setPersistentStoragePath(UserDirectory(QStandardPaths::GenericDataLocation));
     profile->setCachePath(UserDirectory(QStandardPaths::GenericCacheLocation));
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
-    // Clearing the HTTP cache restarts the engine's network layer, which reloads the cookies
-    // from disk; session cookies would be lost with it (the user logged out) unless restored.
-    profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    // Session cookies end with the program; the keeper carries them through a cache clearing.
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    sharedCookieKeeper = new CookieKeeper(profile);
+    // A local document reads neither other local files nor remote resources. Web pages never
+    // reach local files in the engine; the windows load no local document of their own.
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     profile->installUrlSchemeHandler(ClientSchemeHandler::kScheme,
                                      new ClientSchemeHandler(profile));
     profile->scripts()->insert(PageReportScript());
@@ -67,6 +76,12 @@ QWebEngineProfile* SharedProfile()
         qAddPostRoutine(ReleaseSharedProfile);
     }
     return sharedProfile;
+}
+
+CookieKeeper& SharedCookieKeeper()
+{
+    SharedProfile();
+    return *sharedCookieKeeper;
 }
 
 const std::string& ReportToken()

@@ -6,10 +6,16 @@ class QWebEngineProfile;
 
 namespace browser {
 
+class CookieKeeper;
+
 // The one profile of the process, shared by every browser: named and kept on disk, so that
-// cookies and the HTTP cache survive a restart. Made on first use, once the application object
-// exists; released while the application object is destroyed, after the pages that use it.
+// persistent cookies and the HTTP cache survive a restart; session cookies end with the process.
+// Made on first use, once the application object exists; released while the application object
+// is destroyed, after the pages that use it.
 QWebEngineProfile* SharedProfile();
+
+// The keeper of the shared profile's session cookies, through which its HTTP cache is cleared.
+CookieKeeper& SharedCookieKeeper();
 
 // The token that marks this process's page reports (see PageReports.h).
 const std::string& ReportToken();

@@ -12,6 +12,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -78,6 +79,7 @@ public:
     void StartHeld(std::optional<std::string> held);
     void OnReport(const browser::PageReport& report);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void ReadTitleThenComplete(const QString& address);
 
     TWebBrowser* q;
     std::unique_ptr<ReportingPage> page;
@@ -88,6 +90,10 @@ public:
     unsigned starts = 0;
     QString documentAddress;
     QString title;
+    // Counts the page's documents, so that a title read for one is not given to the next.
+    unsigned documents = 0;
+    // Goes before the page: a script's answer that comes after it finds the browser gone.
+    std::shared_ptr<char> lifetime = std::make_shared<char>();
 };
 
 TWebBrowser::Impl::Impl(TWebBrowser* browser)
@@ -149,16 +155,35 @@ void TWebBrowser::Impl::OnReport(const browser::PageReport& report)
         if (report.mainFrame) {
             documentAddress = address;
             title.clear();
+            ++documents;
         }
         emit q->NavigateComplete2(address);
         // After the signal, so that what its receivers do in the arrived document comes first.
         if (report.mainFrame)
             StartHeld(gate.MainFrameSettled());
-    } else {
-        if (report.mainFrame)
-            title = QString::fromStdString(report.title);
+    } else if (report.mainFrame) {
+        title = QString::fromStdString(report.title);
         emit q->DocumentComplete(address);
+    } else {
+        ReadTitleThenComplete(address);
     }
+}
+
+// A frame's document has completed: the page's title may have changed since the page's own
+// document completed, so it is read again before the completion is told.
+void TWebBrowser::Impl::ReadTitleThenComplete(const QString& address)
+{
+    const unsigned document = documents;
+    page->runJavaScript(
+        QStringLiteral("document.title"), QWebEngineScript::ApplicationWorld,
+        [this, alive = std::weak_ptr<char>(lifetime), document, address](const QVariant& value) {
+            if (alive.expired())
+                return;
+            // A page's title belongs to its document; a later one has its own.
+            if (document == documents)
+                title = value.toString();
+            emit q->DocumentComplete(address);
+        });
 }
 
 void TWebBrowser::Impl::OnLoadingChanged(const QWebEngineLoadingInfo& info)
@@ -213,6 +238,12 @@ QString TWebBrowser::LocationURL() const
 bool TWebBrowser::Busy() const
 {
     return m_impl->gate.Pending() || m_impl->starting || m_impl->page->isLoading();
+}
+
+void TWebBrowser::Discard()
+{
+    if (!m_impl->page->isVisible())
+        m_impl->page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
 }
 
 void TWebBrowser::ExecScript(const QString& script)

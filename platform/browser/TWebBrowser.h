@@ -35,6 +35,10 @@ public:
     QString LocationURL() const;
     // True while the page loads, and while a blank page is on its way.
     bool Busy() const;
+    // Lets the engine drop a hidden page's document and renderer, to free their memory; the
+    // next Navigate loads anew as ever. Nothing while the browser is shown. Not to be called
+    // from inside one of the signals below: the page is still at work there.
+    void Discard();
 
     // Runs JavaScript in the page's own script world, as the page's scripts run. The result is
     // not used; errors are ignored.
@@ -42,7 +46,8 @@ public:
     // Sets the page body's inline style borderWidth; an empty width removes the inline border
     // width and changes nothing else. Skipped when the page has no body.
     void SetBodyBorderWidth(const QString& width);
-    // The title of the page's document as it was when the document completed; empty before.
+    // The page's title as it was when the latest document of the page or of one of its frames
+    // completed; empty before any has.
     QString DocumentTitle() const;
 
     // Whether the object is a widget inside the browser, one that the page's input goes to.

@@ -39,6 +39,16 @@ struct DesktopIcon
     bool operator==(const DesktopIcon&) const = default;
 };
 
+// What asking for the desktop came to: done, not a thing this session offers (a window manager
+// without the mode, no window manager at all, a compositor that lets no client ask), or a
+// failure on the way.
+enum class DesktopToggle
+{
+    Toggled,
+    NotOffered,
+    Failed,
+};
+
 // How the system names executables, for the shortcut's base name.
 struct ExecutableNaming
 {
@@ -68,8 +78,8 @@ public:
                                     const std::u16string& baseName) = 0;
 
     // Brings the desktop to the front with the other windows out of the way or, when it is
-    // shown already, brings the windows back. False when the session offers no such thing.
-    virtual bool ToggleDesktop() = 0;
+    // shown already, brings the windows back.
+    virtual DesktopToggle ToggleDesktop() = 0;
 
     // The desktop's icons in the order the desktop reports them; empty when nothing is known.
     virtual std::vector<DesktopIcon> DesktopIcons() = 0;

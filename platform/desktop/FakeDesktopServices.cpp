@@ -15,10 +15,10 @@ void FakeDesktopServices::CreateShortcutFile(const std::u16string& target,
     shortcutCalls.push_back({target, description, baseName});
 }
 
-bool FakeDesktopServices::ToggleDesktop()
+DesktopToggle FakeDesktopServices::ToggleDesktop()
 {
     ++desktopToggles;
-    return desktopCanBeShown;
+    return desktopToggle;
 }
 
 void FakeDesktopServices::OpenAddress(const std::u16string& address)

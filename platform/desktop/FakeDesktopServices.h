@@ -26,7 +26,7 @@ public:
     std::u16string desktopDirectory;
     std::u16string programsFolder;
     std::u16string startupFolder;
-    bool desktopCanBeShown = true;
+    DesktopToggle desktopToggle = DesktopToggle::Toggled;
     std::vector<DesktopIcon> icons;
 
     // What it was asked.
@@ -42,7 +42,7 @@ public:
     std::u16string StartupFolder() const override { return startupFolder; }
     void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                             const std::u16string& baseName) override;
-    bool ToggleDesktop() override;
+    DesktopToggle ToggleDesktop() override;
     std::vector<DesktopIcon> DesktopIcons() override { return icons; }
     void OpenAddress(const std::u16string& address) override;
     void DebugOutput(std::u16string_view line) override;

@@ -4,8 +4,10 @@
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/ShowingDesktop.h"
+#include "platform/desktop/TrustedMark.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,8 +19,10 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace desktop {
@@ -26,6 +30,8 @@ namespace {
 
 // How long a run of the gio tool may take before it is given up.
 constexpr int kGioTimeoutMs = 10000;
+// How long the end of the program waits for a trusted mark still under way.
+constexpr auto kMarkTimeout = std::chrono::milliseconds(kGioTimeoutMs);
 // How long the icon manager's accessibility tree may take to show where the icons are: the
 // player waits for the bubble meanwhile.
 constexpr std::chrono::milliseconds kAccessibilityBudget{150};
@@ -103,20 +109,21 @@ std::optional<std::string> RunGio(const QStringList& arguments)
     return process.readAllStandardOutput().toStdString();
 }
 
-// GNOME-style desktops start a launcher on the desktop without asking only once it is marked
-// as trusted; where GIO cannot keep metadata the mark is simply not set.
-void MarkTrusted(const QByteArray& path)
-{
-    RunGio({QStringLiteral("set"), QStringLiteral("--"), QFile::decodeName(path),
-            QStringLiteral("metadata::trusted"), QStringLiteral("true")});
-}
-
 class LinuxDesktopServices final : public DesktopServices
 {
 public:
     explicit LinuxDesktopServices(std::u16string applicationIcon)
         : m_icon(std::move(applicationIcon))
     {
+    }
+
+    ~LinuxDesktopServices() override
+    {
+        // A metadata service that does not answer holds the program's end up for as long as a
+        // run of the gio tool may take, no longer.
+        const auto deadline = std::chrono::steady_clock::now() + kMarkTimeout;
+        for (auto& mark : m_marks)
+            mark.wait_until(deadline);
     }
 
     ExecutableNaming Naming() const override { return {'/', 0, ""}; }
@@ -130,7 +137,14 @@ public:
 
     std::u16string DesktopDirectory() const override
     {
-        return Folder(QStandardPaths::DesktopLocation).toStdU16String();
+        QString path = Folder(QStandardPaths::DesktopLocation);
+        // The XDG rule: a setting that is not an absolute path counts as not set.
+        if (QDir::isRelativePath(path))
+            path = QDir::homePath() + QStringLiteral("/Desktop");
+        // Resolved as the executable's path is, so that a home reached through a link still
+        // holds a program that lies on its desktop.
+        const QString resolved = QFileInfo(path).canonicalFilePath();
+        return (resolved.isEmpty() ? path : resolved).toStdU16String();
     }
     std::u16string ProgramsFolder() const override
     {
@@ -152,11 +166,21 @@ public:
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
         auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
                                       codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
-        if (WriteNewExecutable(path, text))
-            MarkTrusted(path);
+        if (WriteNewExecutable(path, text)) {
+            std::packaged_task<void()> mark([file = path.toStdString()] { MarkTrusted(file); });
+            m_marks.push_back(mark.get_future());
+            std::thread(std::move(mark)).detach();
+        }
     }
 
-    bool ToggleDesktop() override { return ToggleShowingDesktop(); }
+    DesktopToggle ToggleDesktop() override
+    {
+        // A native Wayland compositor lets no client ask for the desktop; an X server that may
+        // run beside it is not where the program's windows are.
+        if (qGuiApp && QGuiApplication::platformName() != QLatin1String("xcb"))
+            return DesktopToggle::NotOffered;
+        return ToggleShowingDesktop();
+    }
 
     std::vector<DesktopIcon> DesktopIcons() override
     {
@@ -201,6 +225,10 @@ public:
 
 private:
     std::u16string m_icon;
+    // The trusted marks under way. GIO asks the desktop's metadata service, which takes long
+    // enough to hold start-up up, so they are set beside it; the services wait for them, for a
+    // while, before they go.
+    std::vector<std::future<void>> m_marks;
 };
 
 } // namespace

@@ -57,24 +57,26 @@ bool WindowManagerRunning(xcb_connection_t* c, xcb_window_t root)
 
 } // namespace
 
-bool ToggleShowingDesktop()
+DesktopToggle ToggleShowingDesktop()
 {
     int screenNumber = 0;
     std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(nullptr, &screenNumber));
     if (xcb_connection_has_error(c.get()))
-        return false;
+        return DesktopToggle::Failed;
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
     if (!screens.rem)
-        return false;
+        return DesktopToggle::Failed;
     xcb_window_t root = screens.data->root;
 
     auto showing = Atom(c.get(), "_NET_SHOWING_DESKTOP");
+    if (showing == XCB_ATOM_NONE)
+        return DesktopToggle::Failed;
     auto supported = Property(c.get(), root, Atom(c.get(), "_NET_SUPPORTED"), XCB_ATOM_ATOM);
-    if (showing == XCB_ATOM_NONE || !supported || !WindowManagerRunning(c.get(), root) ||
+    if (!supported || !WindowManagerRunning(c.get(), root) ||
         std::find(supported->begin(), supported->end(), showing) == supported->end())
-        return false;
+        return DesktopToggle::NotOffered;
     auto current = Property(c.get(), root, showing, XCB_ATOM_CARDINAL);
     bool shown = current && !current->empty() && current->front() != 0;
 
@@ -90,7 +92,7 @@ bool ToggleShowingDesktop()
     // A round trip, so that the request has reached the server before the connection closes.
     Reply<xcb_get_input_focus_reply_t> sync(
         xcb_get_input_focus_reply(c.get(), xcb_get_input_focus(c.get()), nullptr));
-    return sync != nullptr;
+    return sync ? DesktopToggle::Toggled : DesktopToggle::Failed;
 }
 
 } // namespace desktop

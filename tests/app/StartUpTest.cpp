@@ -1,13 +1,18 @@
 #include "app/StartUp.h"
+
 #include "app/state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
+#include "game_window/YesNoBox.h"
 #include "launcher/VezezEnterForm.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -101,9 +106,9 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
             onlyLauncherVisible = Form1->isVisible() && !Form2->isVisible() &&
                                   !Form3->isVisible() && Form1->parentWidget() == nullptr;
             QProcess xprop;
-            xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"),
-                                                  QString::number(Form1->winId()),
-                                                  QStringLiteral("_NET_WM_NAME")});
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), QString::number(Form1->winId()),
+                         QStringLiteral("_NET_WM_NAME")});
             xprop.waitForFinished();
             launcherCaption = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
             Form1->close();
@@ -115,6 +120,128 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
     // The caption on the taskbar is the window's own, with nothing appended.
     EXPECT_EQ(launcherCaption, QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Korvalin\""));
     EXPECT_EQ(Form1, nullptr) << "the windows are released when the loop ends";
+}
+
+// The program takes no arguments: Qt's options on the command line change nothing, and the
+// application object sees the program's name alone.
+TEST(StartUp, CommandLineOptionsAreNotHonoured)
+{
+    char options[][20] = {"-qwindowtitle", "Hacked", "-platform", "offscreen", "--single-process"};
+    char* withOptions[] = {arg0,       options[0], options[1], options[2],
+                           options[3], options[4], nullptr};
+    int count = 6;
+    auto factories = DefaultFormFactories();
+    QStringList arguments;
+    QString platform, launcherCaption;
+    auto tip = factories.createTipWindow;
+    factories.createTipWindow = [&, tip](desktop::DesktopServices& services) {
+        tip(services);
+        QTimer::singleShot(0, [&] {
+            arguments = QCoreApplication::arguments();
+            platform = QGuiApplication::platformName();
+            QProcess xprop;
+            xprop.start(QStringLiteral("xprop"),
+                        {QStringLiteral("-id"), QString::number(Form1->winId()),
+                         QStringLiteral("_NET_WM_NAME")});
+            xprop.waitForFinished();
+            launcherCaption = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+            Form1->close();
+        });
+    };
+    EXPECT_EQ(RunApplication(count, withOptions, factories), 0);
+    EXPECT_EQ(arguments, QStringList{QStringLiteral("korvalin")});
+    EXPECT_EQ(platform, QStringLiteral("xcb"));
+    EXPECT_EQ(launcherCaption, QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Korvalin\""));
+}
+
+struct LanguageCase
+{
+    const char* name;
+    const char* lang;
+    const char* yes;
+    const char* no;
+
+    friend void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// The engine starts once per process: each case is a test, and ctest runs each in a process of
+// its own.
+class QtTextsTest : public testing::TestWithParam<LanguageCase>
+{
+};
+
+// The boxes' buttons speak the system's language through Qt's own translations.
+TEST_P(QtTextsTest, FollowTheSystemLanguage)
+{
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qunsetenv("LANGUAGE");
+    qputenv("LANG", GetParam().lang);
+    QString yes, no;
+    auto factories = DefaultFormFactories();
+    auto tip = factories.createTipWindow;
+    factories.createTipWindow = [&, tip](desktop::DesktopServices& services) {
+        tip(services);
+        QTimer::singleShot(0, [&] {
+            const auto box = NewYesNoBox(Form1, QStringLiteral("确认"), QStringLiteral("?"));
+            yes = box->button(QMessageBox::Yes)->text();
+            no = box->button(QMessageBox::No)->text();
+            Form1->close();
+        });
+    };
+    EXPECT_EQ(RunApplication(argc, argv, factories), 0);
+    // Shortcut marks aside: "&Yes", "是(&Y)".
+    EXPECT_EQ(yes.remove(QStringLiteral("(&Y)")), QString::fromUtf8(GetParam().yes));
+    EXPECT_EQ(no.remove(QStringLiteral("(&N)")), QString::fromUtf8(GetParam().no));
+}
+
+const LanguageCase kLanguageCases[] = {
+    {"Chinese", "zh_CN.UTF-8", "是", "否"},
+    {"English", "en_US.UTF-8", "&Yes", "&No"},
+    {"Untranslated", "tlh_XX.UTF-8", "&Yes", "&No"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, QtTextsTest, testing::ValuesIn(kLanguageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct NoDisplayCase
+{
+    const char* name;
+    const char* display; // nullptr: not set
+    const char* line;
+};
+
+// Without a display the real program says so in one line and ends with status 1, not with
+// Qt's abort and a core dump.
+TEST(StartUp, NoDisplayEndsWithOneLineAndStatusOne)
+{
+    const NoDisplayCase cases[] = {
+        {"Unset", nullptr,
+         "korvalin: no display to open: DISPLAY is not set; start it in a "
+         "desktop session\n"},
+        {"Unreachable", ":77",
+         "korvalin: cannot open the display :77; start it in a desktop "
+         "session\n"},
+    };
+    for (const NoDisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QString::fromLatin1(name));
+        if (c.display)
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KORVALIN_BINARY_DIR "/bin/korvalin"), {});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
+                  QString::fromLatin1(c.line));
+        EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
+    }
 }
 
 TEST(StartUp, ApplicationTitleFollowsTheExecutableName)

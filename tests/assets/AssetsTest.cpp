@@ -238,12 +238,13 @@ protected:
     QImage m_frame = Load(assets::launcher::kFrame).convertToFormat(QImage::Format_ARGB32);
 };
 
-TEST_F(LauncherFrame, IsClearAtItsCornersAndInTheRowsBelowTheWindow)
+TEST_F(LauncherFrame, IsClearAtItsOtherCornersAndInTheRowsBelowTheWindow)
 {
     EXPECT_TRUE(Clear(0, 0));
     EXPECT_TRUE(Clear(1279, 0));
     EXPECT_TRUE(Clear(0, 767));
-    EXPECT_TRUE(Clear(1279, 767));
+    // The bottom-right corner is the window's corner resize strip: part of the shape.
+    EXPECT_FALSE(Clear(1279, 767));
     for (int y = 768; y < 800; ++y)
         for (int x = 0; x < 1280; ++x)
             ASSERT_TRUE(Clear(x, y)) << x << "," << y;

@@ -1,11 +1,15 @@
 #include "LocalHttpServer.h"
-#include "support/QtTestSupport.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/browser/PageReports.h"
 #include "platform/browser/TWebBrowser.h"
+#include "support/QtTestSupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -473,7 +477,7 @@ TEST_F(Profile, BothBrowsersShareTheCookies)
     EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
 }
 
-TEST_F(Profile, CookiesSurviveARestart)
+TEST_F(Profile, PersistentCookiesSurviveARestartAndSessionCookiesEnd)
 {
     ServeLogin();
     // Each run is a process of its own with the same user directories.
@@ -489,7 +493,7 @@ TEST_F(Profile, CookiesSurviveARestart)
     ASSERT_TRUE(runProbe(At("/login.html")));
     ASSERT_TRUE(runProbe(At("/check.html")));
     EXPECT_TRUE(CookieOfCheck().contains("login=player1")) << CookieOfCheck().toStdString();
-    EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
+    EXPECT_FALSE(CookieOfCheck().contains("session=")) << CookieOfCheck().toStdString();
 }
 
 TEST_F(Profile, ClearingTheHttpCacheFetchesAgainAndKeepsTheCookies)
@@ -513,11 +517,130 @@ TEST_F(Profile, ClearingTheHttpCacheFetchesAgainAndKeepsTheCookies)
 
     // The engine restarts its network layer once the cache is empty, which closes the
     // connections it held and reloads the cookies; they must be there after that.
+    // The session cookie is set again in the new layer a moment after it has started.
     ASSERT_TRUE(
         WaitUntil([&] { return !m_server->OpenConnections().intersects(connectionsBefore); }));
-    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/check.html")));
+    EXPECT_TRUE(WaitUntil([&] {
+        return NavigateAndWait(browser, seen, At("/check.html")) &&
+               CookieOfCheck().contains("session=s1");
+    })) << CookieOfCheck().toStdString();
     EXPECT_TRUE(CookieOfCheck().contains("login=player1")) << CookieOfCheck().toStdString();
-    EXPECT_TRUE(CookieOfCheck().contains("session=s1")) << CookieOfCheck().toStdString();
+}
+
+// Pages that try to read a local file, in every way a page has: fetch, XMLHttpRequest and a
+// frame whose document it reads. Each attempt writes "read:<text>" or "refused" into
+// window.results under its name.
+class LocalFiles : public BrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        ASSERT_TRUE(m_files.isValid());
+        QFile secret(m_files.filePath(QStringLiteral("secret.txt")));
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("the player's secret");
+    }
+
+    QString SecretAddress() const
+    {
+        return QUrl::fromLocalFile(m_files.filePath(QStringLiteral("secret.txt"))).toString();
+    }
+
+    // The page's attempts on the address; `more` is further script run with them.
+    static QString Attempts(const QString& target, const QString& more = {})
+    {
+        const QString literal =
+            QString::fromStdString(browser::ScriptStringLiteral(target.toStdString()));
+        return QStringLiteral(
+                   "<iframe id=\"frame\"></iframe><script>"
+                   "window.results = {};"
+                   "const target = %1;"
+                   "fetch(target).then(r => r.text()).then("
+                   "    t => results.fetch = 'read:' + t, () => results.fetch = 'refused');"
+                   "const xhr = new XMLHttpRequest();"
+                   "xhr.onload = () => results.xhr = 'read:' + xhr.responseText;"
+                   "xhr.onerror = () => results.xhr = 'refused';"
+                   "try { xhr.open('GET', target); xhr.send(); }"
+                   "catch (e) { results.xhr = 'refused'; }"
+                   "const frame = document.getElementById('frame');"
+                   "frame.onload = () => {"
+                   "    try { results.frame = 'read:' + frame.contentDocument.body.innerText; }"
+                   "    catch (e) { results.frame = 'refused'; }"
+                   "};"
+                   "frame.src = target;"
+                   "%2"
+                   "</script>")
+            .arg(literal, more);
+    }
+
+    // Waits until the page has a result for each name and gives them, "name=result" each.
+    QStringList Results(TWebBrowser& browser, const QStringList& names)
+    {
+        auto* page = browser.findChild<QWebEngineView*>()->page();
+        QStringList results;
+        const QString script =
+            QStringLiteral("%1.map(name => name + '=' + (window.results || {})[name])")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(names))
+                                           .toJson(QJsonDocument::Compact)));
+        WaitUntil([&] {
+            bool answered = false;
+            page->runJavaScript(script, [&](const QVariant& value) {
+                results = value.toStringList();
+                answered = true;
+            });
+            WaitUntil([&] { return answered; });
+            return !results.join(QLatin1Char(',')).contains(QStringLiteral("=undefined"));
+        });
+        return results;
+    }
+
+    QTemporaryDir m_files;
+};
+
+TEST_F(LocalFiles, AWebPageReadsNoneAndKeepsItsStorage)
+{
+    // A frame at a web page, made after the one at the file: it has arrived once the engine has
+    // dealt with the file's frame.
+    Serve("/after.html", Page({}, "after"));
+    const QString after =
+        QString::fromStdString(browser::ScriptStringLiteral(At("/after.html").toStdString()));
+    Serve("/reader.html",
+          Page({}, Attempts(SecretAddress(),
+                            QStringLiteral("localStorage.setItem('k', 'kept');"
+                                           "results.storage = localStorage.getItem('k');"
+                                           "const next = document.createElement('iframe');"
+                                           "next.src = %1;"
+                                           "document.body.appendChild(next);")
+                                .arg(after))));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/reader.html")));
+    EXPECT_EQ(Results(browser, {"fetch", "xhr", "storage"}),
+              (QStringList{"fetch=refused", "xhr=refused", "storage=kept"}));
+    ASSERT_TRUE(WaitUntil([&] { return seen.navigated.contains(At("/after.html")); }));
+    EXPECT_FALSE(seen.navigated.contains(SecretAddress()))
+        << seen.navigated.join(", ").toStdString();
+}
+
+TEST_F(LocalFiles, ALocalDocumentReadsNoOtherFileAndNoRemoteResource)
+{
+    Serve("/remote.txt", "remote");
+    const QString page = m_files.filePath(QStringLiteral("reader.html"));
+    QFile reader(page);
+    ASSERT_TRUE(reader.open(QIODevice::WriteOnly));
+    reader.write(Page(
+        {}, Attempts(SecretAddress(), QStringLiteral("fetch(%1).then(() => results.remote = 'read',"
+                                                     "    () => results.remote = 'refused');")
+                                          .arg(QString::fromStdString(browser::ScriptStringLiteral(
+                                              At("/remote.txt").toStdString()))))));
+    reader.close();
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, QUrl::fromLocalFile(page).toString()));
+    EXPECT_EQ(Results(browser, {"fetch", "xhr", "frame", "remote"}),
+              (QStringList{"fetch=refused", "xhr=refused", "frame=refused", "remote=refused"}));
+    EXPECT_EQ(m_server->Count("/remote.txt"), 0);
 }
 
 using Input = BrowserTest;

@@ -56,10 +56,22 @@ INSTANTIATE_TEST_SUITE_P(Corners, PlaceTipTest, testing::ValuesIn(kPlaceCases),
 
 TEST(PlaceTipWithoutIcon, PutsTheBottomRightCornerOnTheWorkAreasCorner)
 {
-    EXPECT_EQ(icon_search::PlaceTipWithoutIcon(1920, 1040, 350, 133),
-              (TipPlacement{1570, 907, false, false}));
-    EXPECT_EQ(icon_search::PlaceTipWithoutIcon(1366, 728, 350, 133),
-              (TipPlacement{1016, 595, false, false}));
+    struct
+    {
+        const char* name;
+        desktop::ScreenRect workArea;
+        TipPlacement expected;
+    } const cases[] = {
+        {"PanelAtTheBottom", {0, 0, 1920, 1040}, {1570, 907, false, false}},
+        {"SmallScreen", {0, 0, 1366, 728}, {1016, 595, false, false}},
+        // A 28-pixel panel at the top: the corner stays at the screen's bottom edge.
+        {"PanelAtTheTop", {0, 28, 1920, 1052}, {1570, 947, false, false}},
+        {"PanelsAtTheLeftAndTop", {48, 28, 1872, 1024}, {1570, 919, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(icon_search::PlaceTipWithoutIcon(c.workArea, 350, 133), c.expected);
+    }
 }
 
 struct FindCase

@@ -154,14 +154,14 @@ TEST_F(DesktopSessionTest, TogglesTheWindowManagersShowingDesktop)
     auto before = x.ShowingDesktop();
     auto services = desktop::CreateDesktopServices(u"");
 
-    ASSERT_TRUE(services->ToggleDesktop());
+    ASSERT_EQ(services->ToggleDesktop(), desktop::DesktopToggle::Toggled);
     EXPECT_TRUE(WaitFor([&] { return x.ShowingDesktop() == !before; }));
     EXPECT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents();
         return !window.isExposed();
     })) << "the other windows stay in the way";
 
-    ASSERT_TRUE(services->ToggleDesktop());
+    ASSERT_EQ(services->ToggleDesktop(), desktop::DesktopToggle::Toggled);
     EXPECT_TRUE(WaitFor([&] { return x.ShowingDesktop() == before; }));
     EXPECT_TRUE(WaitFor([&] {
         QCoreApplication::processEvents();

@@ -2,9 +2,9 @@
 
 #include "PrivateHome.h"
 #include "platform/codepage/LegacyCodePage.h"
+#include "platform/codepage/Utf8.h"
 #include "platform/desktop/FakeDesktopServices.h"
 #include "platform/desktop/KeyFile.h"
-#include "platform/codepage/Utf8.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -213,6 +213,22 @@ TEST_F(InstallDesktopShortcutOnLinuxTest, WritesNothingForAProgramOnTheDesktop)
     paths.executable = codepage::FromUtf8((m_home.Desktop() / "korvalin").string());
     EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, *m_services), "korvalin");
     EXPECT_TRUE(Files(m_home.Desktop()).empty());
+}
+
+// The player's home is reached through a symbolic link and the program lies on its desktop:
+// no second icon beside it.
+TEST_F(InstallDesktopShortcutOnLinuxTest, WritesNothingForAProgramOnTheDesktopOfALinkedHome)
+{
+    const fs::path link = m_home.Root() / "linked-home";
+    fs::create_directory_symlink(m_home.Home(), link);
+    m_home.Environment().Set("HOME", link.string());
+    m_home.Environment().Set("XDG_CONFIG_HOME", (link / ".config").string());
+    auto paths = shortcut::ShortcutPaths::Of(*m_services);
+    // The executable's path comes resolved from the system.
+    paths.executable = codepage::FromUtf8((fs::canonical(m_home.Desktop()) / "korvalin").string());
+    EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, *m_services), "korvalin");
+    EXPECT_TRUE(Files(m_home.Desktop()).empty());
+    EXPECT_FALSE(fs::exists(m_home.Home() / ".local/share/applications/korvalin.desktop"));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "ExecLine.h"
 #include "PrivateHome.h"
+#include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/KeyFile.h"
-#include "platform/codepage/Utf8.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -72,6 +72,38 @@ TEST_F(LinuxDesktopServicesTest, DesktopDirectoryIsHomeDesktopWithoutSettings)
     EXPECT_EQ(m_services->DesktopDirectory(), U16(m_home.Home() / "Desktop"));
 }
 
+struct DesktopSettingCase
+{
+    const char* name;
+    const char* setting; // the line in user-dirs.dirs
+    const char* folder;  // the desktop folder, under the home
+};
+
+TEST_F(LinuxDesktopServicesTest, DesktopDirectoryIsAnAbsolutePath)
+{
+    const DesktopSettingCase cases[] = {
+        {"Relative", "XDG_DESKTOP_DIR=\"Bureau\"\n", "Desktop"},
+        {"RelativeWithDots", "XDG_DESKTOP_DIR=\"./Bureau\"\n", "Desktop"},
+        {"Absolute", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "Bureau"},
+    };
+    for (const DesktopSettingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_home.Dir().Write("home/.config/user-dirs.dirs", c.setting);
+        EXPECT_EQ(m_services->DesktopDirectory(), U16(m_home.Home() / c.folder));
+    }
+}
+
+// A home reached through a symbolic link: the desktop folder is given resolved, as the
+// executable's path is.
+TEST_F(LinuxDesktopServicesTest, DesktopDirectoryIsResolved)
+{
+    const fs::path link = m_home.Root() / "linked-home";
+    fs::create_directory_symlink(m_home.Home(), link);
+    m_home.Environment().Set("HOME", link.string());
+    m_home.Environment().Set("XDG_CONFIG_HOME", (link / ".config").string());
+    EXPECT_EQ(m_services->DesktopDirectory(), U16(m_home.Desktop()));
+}
+
 TEST_F(LinuxDesktopServicesTest, ExecutablePathIsTheRunningProgram)
 {
     EXPECT_EQ(m_services->ExecutablePath(), U16(fs::canonical("/proc/self/exe")));
@@ -103,6 +135,33 @@ TEST_F(LinuxDesktopServicesTest, ShortcutIsAValidExecutableApplicationEntry)
     EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::none);
     auto [status, output] = RunShell("desktop-file-validate " + Quoted(file));
     EXPECT_EQ(status, 0) << output;
+}
+
+// Where GIO keeps metadata for the desktop's files (a session bus with its metadata service, as
+// scripts/xsession.sh gives), the new shortcut is marked trusted, without a helper program.
+TEST(LinuxDesktopServicesTrust, ShortcutIsMarkedTrustedWhereGioKeepsMetadata)
+{
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (bus == nullptr)
+        GTEST_SKIP() << "no session bus";
+    const std::string sessionBus = bus;
+    PrivateHome home;
+    home.Environment().Set("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+    auto probe = home.Dir().Write("home/Bureau/probe.txt", "probe");
+    auto [probeStatus, probeOutput] =
+        RunShell("gio set " + Quoted(probe) + " metadata::korvalin-probe yes");
+    if (probeStatus != 0)
+        GTEST_SKIP() << "GIO keeps no metadata here: " << probeOutput;
+
+    auto services = desktop::CreateDesktopServices(u"");
+    services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
+    const auto file = home.Desktop() / "Korvalin.desktop";
+    ASSERT_TRUE(fs::exists(file));
+    // The mark is set beside the caller, and at the latest when the services go.
+    services.reset();
+    auto [status, output] = RunShell("gio info -a metadata::trusted " + Quoted(file));
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("metadata::trusted: true"), std::string::npos) << output;
 }
 
 // GLib's own reading of the entry starts the program, in a folder whose name is full of
@@ -186,7 +245,7 @@ TEST_F(LinuxDesktopServicesTest, NoApplicationIconMeansNoIconKey)
 TEST_F(LinuxDesktopServicesTest, ToggleDesktopFailsWithoutADisplay)
 {
     m_home.Environment().Unset("DISPLAY");
-    EXPECT_FALSE(m_services->ToggleDesktop());
+    EXPECT_EQ(m_services->ToggleDesktop(), desktop::DesktopToggle::Failed);
 }
 
 TEST_F(LinuxDesktopServicesTest, NoScreensMeansNoIcons)

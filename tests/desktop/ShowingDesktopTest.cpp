@@ -3,6 +3,7 @@
 #include "PrivateXServer.h"
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
+#include "platform/desktop/XServer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <xcb/xcb.h>
 
 namespace {
+
+using desktop::DesktopToggle;
 
 // The test's own connection to the private server, playing the part of a window manager as far
 // as each test needs.
@@ -89,26 +92,27 @@ protected:
 TEST_F(ShowingDesktopTest, AsksTheWindowManagerToEnterAndLeaveTheMode)
 {
     BecomeWindowManager();
-    ASSERT_TRUE(desktop::ToggleShowingDesktop());
+    ASSERT_EQ(desktop::ToggleShowingDesktop(), DesktopToggle::Toggled);
     EXPECT_EQ(NextRequest(), 1u);
     SetProperty(m_root, m_showing, XCB_ATOM_CARDINAL, 1);
-    ASSERT_TRUE(desktop::ToggleShowingDesktop());
+    ASSERT_EQ(desktop::ToggleShowingDesktop(), DesktopToggle::Toggled);
     EXPECT_EQ(NextRequest(), 0u);
 }
 
-TEST_F(ShowingDesktopTest, FailsWithoutAWindowManager)
+TEST_F(ShowingDesktopTest, IsNotOfferedWithoutAWindowManager)
 {
-    EXPECT_FALSE(desktop::ToggleShowingDesktop());
+    EXPECT_EQ(desktop::ToggleShowingDesktop(), DesktopToggle::NotOffered);
 }
 
-TEST_F(ShowingDesktopTest, FailsWhenTheWindowManagerDoesNotOfferTheMode)
+// As fluxbox: a window manager that names other hints, not this one.
+TEST_F(ShowingDesktopTest, IsNotOfferedByAWindowManagerWithoutTheMode)
 {
     BecomeWindowManager();
     SetProperty(m_root, m_supported, XCB_ATOM_ATOM, Atom("_NET_WM_NAME"));
-    EXPECT_FALSE(desktop::ToggleShowingDesktop());
+    EXPECT_EQ(desktop::ToggleShowingDesktop(), DesktopToggle::NotOffered);
 }
 
-TEST_F(ShowingDesktopTest, FailsWhenTheWindowManagerHasGone)
+TEST_F(ShowingDesktopTest, IsNotOfferedOnceTheWindowManagerHasGone)
 {
     // Its properties stay on the root window, its check window does not.
     auto check = NewWindow();
@@ -116,13 +120,25 @@ TEST_F(ShowingDesktopTest, FailsWhenTheWindowManagerHasGone)
     SetProperty(m_root, m_supported, XCB_ATOM_ATOM, m_showing);
     xcb_destroy_window(m_c, check);
     Sync();
-    EXPECT_FALSE(desktop::ToggleShowingDesktop());
+    EXPECT_EQ(desktop::ToggleShowingDesktop(), DesktopToggle::NotOffered);
 }
 
 TEST_F(ShowingDesktopTest, FailsWithoutADisplayServer)
 {
     m_environment.Set("DISPLAY", ":65000");
-    EXPECT_FALSE(desktop::ToggleShowingDesktop());
+    EXPECT_EQ(desktop::ToggleShowingDesktop(), DesktopToggle::Failed);
+}
+
+} // namespace
+
+namespace {
+
+TEST(XServerReachable, AnswersForARunningServerOnly)
+{
+    PrivateXServer server;
+    EXPECT_TRUE(desktop::XServerReachable(server.Display()));
+    EXPECT_FALSE(desktop::XServerReachable(":65000"));
+    EXPECT_FALSE(desktop::XServerReachable("not a display"));
 }
 
 } // namespace

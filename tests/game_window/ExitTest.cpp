@@ -1,7 +1,7 @@
 #include "GameWindowFixture.h"
+#include "app/state/ProcessState.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/TTrayIcon.h"
-#include "app/state/ProcessState.h"
 #include "platform/browser/TWebBrowser.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
@@ -54,14 +54,49 @@ TEST_F(GameWindowTest, TheCrossAsksAndNoLeavesTheGameRunning)
     EXPECT_EQ(m_window->WebBrowser1->LocationURL(), game);
 }
 
-// Confirmed, but the desktop cannot be shown: the failure path ends the process at once with
+// F9 and F5 typed into the quit box stay there: the game is neither hidden behind the box nor
+// reloaded, and Escape then answers No.
+TEST_F(GameWindowTest, KeysInTheQuitBoxDoNotReachTheGame)
+{
+    ServeRecordingPage("/game.html");
+    const QString game = At(QStringLiteral("/game.html"));
+    ASSERT_TRUE(StartAndWait(game));
+    const int completed = Completed(game);
+
+    QMessageBox* box = nullptr;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (box)
+            return;
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isActiveWindow())
+            Xdo({QStringLiteral("key"), QStringLiteral("F9"), QStringLiteral("F5"),
+                 QStringLiteral("Escape")});
+        else
+            box = nullptr;
+    });
+    poll.start(20);
+    m_window->GraphicButton1->OnClick()(m_window->GraphicButton1);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_FALSE(m_window->Timer1->isActive()) << "Escape answered No";
+    EXPECT_TRUE(m_window->IdTCPServer1.Active());
+    // Once the box has closed the filter is back: F5 reloads, and the page was asked for only
+    // twice, first load and this reload.
+    Xdo({QStringLiteral("key"), QStringLiteral("F5")});
+    ASSERT_TRUE(WaitUntil([&] { return Completed(game) > completed; }));
+    EXPECT_EQ(m_http->Count("/game.html"), 2);
+    EXPECT_TRUE(m_window->isVisible());
+}
+
+// Confirmed, but showing the desktop fails: the failure path ends the process at once with
 // exit code 0, before any tip could be shown. The question is answered in a process of its own.
 TEST_F(GameWindowTest, AFailureAfterYesEndsTheProcessAtOnceWithZero)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ServeRecordingPage("/game.html");
     ASSERT_TRUE(StartAndWait(At(QStringLiteral("/game.html?server=1"))));
-    m_services->desktopCanBeShown = false;
+    m_services->desktopToggle = desktop::DesktopToggle::Failed;
     TForm3 tip;
     Form3 = &tip;
 

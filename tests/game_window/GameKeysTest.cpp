@@ -40,6 +40,22 @@ protected:
              QString::number(button)});
     }
 
+    // The icon's window in the tray, where Qt draws the icon for the X tray.
+    static QWidget* TrayIconWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+                return widget;
+        return nullptr;
+    }
+
+    static void ClickTrayIcon(const QWidget& icon, int repeat)
+    {
+        Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon.winId()),
+             QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"),
+             QStringLiteral("--repeat"), QString::number(repeat), QStringLiteral("1")});
+    }
+
     QString m_game;
 };
 
@@ -97,6 +113,33 @@ TEST_F(GameKeys, F5LeavesAnAddressWithTheBlankPageInItButTheButtonReloads)
     EXPECT_EQ(m_http->Count("/game.html"), 3) << "the first game, its second start, one reload";
 }
 
+TEST_F(GameKeys, F5AndTheButtonLeaveAPageThatIsNoWebPage)
+{
+    // The game page goes on to a document of its own making.
+    Evaluate(QStringLiteral("location.href = URL.createObjectURL(new Blob("
+                            "['<title>made</title>made'], {type: 'text/html'})); 0"));
+    QString made;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const QString& address : m_completed) {
+            if (address.startsWith(QStringLiteral("blob:")))
+                made = address;
+        }
+        return !made.isEmpty();
+    }));
+    ASSERT_EQ(m_window->WebBrowser1->LocationURL(), made);
+    ASSERT_TRUE(FocusPage());
+    const QString refused = QStringLiteral("Navigation refused：") + made;
+    Key(QStringLiteral("F5"));
+    ASSERT_TRUE(WaitUntil([&] { return DebugLines().count(refused) == 1; }))
+        << DebugLines().join(", ").toStdString();
+    ClickAt(ScreenPoint(*m_window->GraphicButton5, {40, 10}));
+    ASSERT_TRUE(WaitUntil([&] { return DebugLines().count(refused) == 2; }))
+        << DebugLines().join(", ").toStdString();
+    EXPECT_FALSE(m_window->WebBrowser1->Busy());
+    EXPECT_EQ(Completed(made), 1);
+    EXPECT_EQ(m_window->WebBrowser1->LocationURL(), made);
+}
+
 TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
 {
     ASSERT_TRUE(BalloonTexts().isEmpty());
@@ -108,15 +151,9 @@ TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
     })) << ::testing::PrintToString(BalloonTexts());
     EXPECT_EQ(m_window->TrayIcon1->BalloonFlags(), localserver::BalloonFlags::bfNone);
 
-    // The icon's window in the tray, where Qt draws the icon for the X tray.
-    QWidget* icon = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
-            icon = widget;
+    QWidget* icon = TrayIconWindow();
     ASSERT_NE(icon, nullptr) << "the tray icon has no window of its own";
-    Xdo({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(icon->winId()),
-         QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("click"),
-         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+    ClickTrayIcon(*icon, 2);
     EXPECT_TRUE(WaitUntil([&] { return m_window->isVisible(); }));
     EXPECT_FALSE(m_window->isMaximized());
 
@@ -124,6 +161,20 @@ TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
     ASSERT_TRUE(FocusPage());
     ClickAt(ScreenPoint(*m_window->GraphicButton4, {38, 10}));
     EXPECT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+}
+
+// A single click is what a player tries first, and all that a StatusNotifier host passes on.
+TEST_F(GameKeys, ASingleClickOnTheTrayIconBringsTheHiddenGameBack)
+{
+    Key(QStringLiteral("F9"));
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->isVisible(); }));
+    QWidget* icon = TrayIconWindow();
+    ASSERT_NE(icon, nullptr) << "the tray icon has no window of its own";
+    ClickTrayIcon(*icon, 1);
+    EXPECT_TRUE(WaitUntil([&] { return m_window->isVisible(); }));
+    EXPECT_FALSE(m_window->isMinimized());
+    // The keys go to the game again.
+    EXPECT_TRUE(FocusPage());
 }
 
 TEST_F(GameKeys, RightButtonsAndTheContextMenuOverThePageAreSwallowed)

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSpontaneKeyEvent>
 #include <QTest>
@@ -191,6 +192,29 @@ TEST_F(MessageAdapterTest, F5RefreshesOncePerPress)
     Type(m_titleBar, Qt::Key_F5);
     EXPECT_EQ(m_refreshes, 3);
     EXPECT_EQ(m_titleBar->Count(QEvent::KeyPress, Qt::Key_F5), 0);
+}
+
+// A modal box keeps its keys: nothing reaches the filter until it closes.
+TEST_F(MessageAdapterTest, FiltersAreQuietWhileAModalBoxIsOpen)
+{
+    InstallGameFilter();
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("?"), QStringLiteral("?"),
+                    QMessageBox::Yes | QMessageBox::No, &m_top);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    for (const Qt::Key key : {Qt::Key_F5, Qt::Key_F9}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(box.windowHandle(), key);
+    }
+    QTest::mouseClick(box.windowHandle(), Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(m_seen.empty());
+    EXPECT_EQ(m_refreshes, 0);
+
+    box.hide();
+    QApplication::setActiveWindow(&m_top);
+    Type(m_titleBar, Qt::Key_F5);
+    EXPECT_EQ(m_refreshes, 1) << "the filter is back once the box has closed";
 }
 
 TEST_F(MessageAdapterTest, KeyReleasePassesWithItsTransitionBit)

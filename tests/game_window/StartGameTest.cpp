@@ -1,8 +1,10 @@
 #include "GameWindowFixture.h"
 #include "app/state/ProcessState.h"
+#include "controls/TGraphicBtn.h"
 #include "game_window/TTrayIcon.h"
 #include "platform/browser/TWebBrowser.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScreen>
 #include <QTcpSocket>
@@ -119,6 +121,84 @@ TEST_F(GameWindowTest, DocumentCompleteShowsThePageTitleAndTakesTheBodyBorderAwa
     m_window->WebBrowser1->Navigate(untitled);
     ASSERT_TRUE(WaitUntil([&] { return Completed(untitled) == 1; }));
     EXPECT_EQ(m_window->Label1->text(), QString());
+}
+
+struct LongTitleCase
+{
+    const char* name;
+    int characters;
+    int windowWidth; // 0: as the window opens on this screen
+};
+
+// However long the page's title, the buttons' panel lies above it: every button is the widget
+// under its own centre, and a real click on 刷新(F5) reloads instead of dragging the window.
+TEST_F(GameWindowTest, TheTitleNeverCoversTheButtonsPanel)
+{
+    const LongTitleCase cases[] = {
+        {"LongTitle", 160, 0},
+        // 90 per cent of a 1366-pixel-wide work area.
+        {"SmallScreen", 55, 1229},
+    };
+    TGraphicButton* const buttons[] = {m_window->GraphicButton1, m_window->GraphicButton2,
+                                       m_window->GraphicButton3, m_window->GraphicButton4,
+                                       m_window->GraphicButton5, m_window->GraphicButton6};
+    for (const LongTitleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString title = QString(c.characters, QChar(u'星'));
+        const QByteArray path = QByteArray("/") + c.name + ".html";
+        ServeRecordingPage(path, title);
+        const QString address = At(QString::fromLatin1(path));
+        ASSERT_TRUE(StartAndWait(address));
+        if (c.windowWidth)
+            m_window->resize(c.windowWidth, m_window->height());
+        ASSERT_TRUE(WaitUntil(
+            [&] { return m_window->Panel3->geometry().right() == m_window->Panel1->width() - 1; }));
+        ASSERT_EQ(m_window->Label1->text(), title);
+        ASSERT_GT(m_window->Label1->geometry().right(), m_window->Panel3->x())
+            << "the title reaches under the panel";
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            const QPoint centre = buttons[i]->mapTo(m_window.get(), buttons[i]->rect().center());
+            EXPECT_EQ(m_window->childAt(centre), buttons[i]) << "GraphicButton" << i + 1;
+        }
+        const QRect before = m_window->geometry();
+        const int completed = Completed(address);
+        const QPoint refresh = ScreenPoint(*m_window->GraphicButton5, {40, 10});
+        Xdo({QStringLiteral("mousemove"), QString::number(refresh.x()),
+             QString::number(refresh.y()), QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(WaitUntil([&] { return Completed(address) > completed; })) << "reloaded";
+        EXPECT_EQ(m_window->geometry(), before);
+    }
+}
+
+// The title is shown as it reads, markup and all.
+TEST_F(GameWindowTest, TheTitleIsPlainText)
+{
+    const QString markup = QStringLiteral("<h1><i>Big</i></h1>");
+    ServeRecordingPage("/markup.html", markup);
+    ASSERT_TRUE(StartAndWait(At(QStringLiteral("/markup.html"))));
+    EXPECT_EQ(m_window->Label1->text(), markup);
+    // Drawn as text, the label is as wide as the markup's characters and one line high.
+    const QFontMetrics metrics(m_window->Label1->font());
+    EXPECT_GE(m_window->Label1->width(), metrics.horizontalAdvance(markup));
+    EXPECT_LE(m_window->Label1->height(), metrics.height() + 2);
+}
+
+// A page that renames itself and then completes a frame: the title bar follows.
+TEST_F(GameWindowTest, TheTitleIsReadAgainAtEveryCompletion)
+{
+    Serve("/frame.html", QStringLiteral("<title>Frame</title>"), QStringLiteral("<p>frame</p>"));
+    const QString frame = At(QStringLiteral("/frame.html"));
+    Serve("/renamed.html", QStringLiteral("<title>Before</title>"),
+          QStringLiteral("<script>addEventListener('load', () => setTimeout(() => {"
+                         "document.title = 'After';"
+                         "const f = document.createElement('iframe'); f.src = '%1';"
+                         "document.body.appendChild(f); }, 0));</script>")
+              .arg(frame));
+    ASSERT_TRUE(StartAndWait(At(QStringLiteral("/renamed.html"))));
+    EXPECT_EQ(m_window->Label1->text(), QStringLiteral("Before"));
+    ASSERT_TRUE(WaitUntil([&] { return Completed(frame) == 1; }));
+    EXPECT_EQ(m_window->Label1->text(), QStringLiteral("After"));
+    EXPECT_EQ(m_window->Label1->size(), m_window->Label1->sizeHint());
 }
 
 TEST_F(GameWindowTest, DocumentCompleteBeforeAnyGameChangesNothing)

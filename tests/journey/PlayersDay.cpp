@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 fs::path ArtefactDir()
 {
+    // The days on other desktops keep theirs apart.
+    if (const char* dir = std::getenv("KORVALIN_JOURNEY_ARTEFACTS"))
+        return dir;
     return fs::path(KORVALIN_BINARY_DIR) / "journey";
 }
 

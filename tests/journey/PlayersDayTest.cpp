@@ -28,7 +28,9 @@ void PlayersDay::StartTheDay()
     // session's tray comes up without the window manager's care, and then late or without its
     // strut; the day goes on over the work area that the program finds.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    if (!WaitFor([&] { return ReadWorkArea().height() < screen.height(); }, 10s))
+    const char* tray = std::getenv("KORVALIN_TRAY");
+    const bool trayWithStrut = !tray || std::string(tray) == "trayer";
+    if (trayWithStrut && !WaitFor([&] { return ReadWorkArea().height() < screen.height(); }, 10s))
         std::cout << "The tray has no strut yet: the work area is the whole screen\n";
 
     ASSERT_TRUE(WaitFor([] { return !SomeoneListensOn(kDemoPort); }, 30s))
@@ -312,8 +314,11 @@ void PlayersDay::QuitWithTheCrossAndConfirm()
 
 void PlayersDay::SeeTheBubbleBesideTheDesktopIcon()
 {
-    EXPECT_TRUE(WaitFor([&] { return m_x->RootProperty("_NET_SHOWING_DESKTOP") == "1"; }))
-        << "the desktop was not shown; " << Scene();
+    // A window manager without the mode (fluxbox) leaves the windows where they are.
+    if (m_x->RootProperty("_NET_SUPPORTED").value_or("").find("_NET_SHOWING_DESKTOP") !=
+        std::string::npos)
+        EXPECT_TRUE(WaitFor([&] { return m_x->RootProperty("_NET_SHOWING_DESKTOP") == "1"; }))
+            << "the desktop was not shown; " << Scene();
     const QRect expected(kIconPosition + QPoint(kAnchorOffset, kAnchorOffset), kTipSize);
     const auto tip = WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
     ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();

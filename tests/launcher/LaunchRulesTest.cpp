@@ -82,6 +82,67 @@ TEST(ClassifyNavigatedAddress, CountsCodeUnitsOfTheLegacyText)
               Launch(codepage::ToLegacy(u"ame|http://g.test/中")));
 }
 
+// An address sent with "jumpto", and an address the launcher's browser arrived at: what each
+// may do. Only web pages are loaded, in the launcher and in the game window.
+struct HostileCase
+{
+    const char* name;
+    std::string address;
+    bool jumpLoads;  // "jumpto" sends the launcher's browser there
+    bool gameStarts; // arriving there starts the game
+};
+
+class HostileAddressTest : public testing::TestWithParam<HostileCase>
+{
+};
+
+TEST_P(HostileAddressTest, LoadsAndStartsOnlyWebPages)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(launch::JumpAllowed(c.address), c.jumpLoads);
+    const Verdict verdict = ClassifyNavigatedAddress(c.address, false, kHosts);
+    EXPECT_EQ(verdict.kind == VerdictKind::LaunchGame &&
+                  launch::GameAddressAllowed(verdict.gameAddress),
+              c.gameStarts);
+}
+
+const HostileCase kHostileCases[] = {
+    {"Http", "http://portal.test/index.html", true, false},
+    {"Https", "https://portal.test/index.html", true, false},
+    {"HttpInCapitals", "HTTP://portal.test/index.html", true, false},
+    {"LaunchPrefixWithHttpGame", "client://loadgame|http://g.test/play?s=1", true, true},
+    {"LaunchPrefixWithHttpsGame", "client://loadgame|https://g.test/play", true, true},
+    {"LaunchPrefixWithHttpGameInCapitals", "client://loadgame|HTTP://g.test/play", true, true},
+    {"GamePageMarker", "http://www.korvalin.test/playgame_1.html", true, true},
+    {"JavaScript", "javascript:document.body.innerHTML=document.cookie", false, false},
+    {"JavaScriptMixedCase", "JavaScript:alert(1)", false, false},
+    {"JavaScriptBehindBlanks", "   javascript:alert(1)", false, false},
+    {"JavaScriptWithATabInside", "java\tscript:alert(1)", false, false},
+    {"JavaScriptWithALineBreakInside", "javas\ncript:alert(1)", false, false},
+    {"File", "file:///etc/passwd", false, false},
+    {"Data", "data:text/html,<form action=http://evil.test/>", false, false},
+    {"Blob", "blob:http://portal.test/5d1f-22", false, false},
+    {"ViewSource", "view-source:http://portal.test/", false, false},
+    {"Chrome", "chrome://settings", false, false},
+    {"AboutBlank", "about:blank", false, false},
+    {"NoScheme", "portal.test/index.html", false, false},
+    {"LaunchPrefixWithJavaScript", "client://loadgame|javascript:alert(document.cookie)", false,
+     false},
+    {"LaunchPrefixWithJavaScriptBehindBlanks", "client://loadgame| javascript:alert(1)", false,
+     false},
+    {"LaunchPrefixWithFile", "client://loadgame|file:///etc/passwd", false, false},
+    {"LaunchPrefixWithData", "client://loadgame|data:text/html,<form>", false, false},
+    {"LaunchPrefixAlone", "client://loadgame|", false, false},
+    {"LaunchPrefixInCapitalsWithHttpGame", "CLIENT://loadgame|http://g.test/", false, false},
+    {"LaunchPrefixBehindBlanksWithHttpGame", " client://loadgame|http://g.test/", false, false},
+    {"DataFrameWithGamePageMarker", "data:text/html,http://www.korvalin.test/playgame_1", false,
+     false},
+    {"MatchTextBehindAnotherFirstLetter", "Xlient://loadgame|file:///etc/passwd", false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Addresses, HostileAddressTest, testing::ValuesIn(kHostileCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(BuildRedirectAddress, JoinsBaseJumpIdTypeAndVer)
 {
     EXPECT_EQ(launch::BuildRedirectAddress(7, 0, 4711, kHosts),

@@ -5,6 +5,7 @@
 #include "controls/TGraphicBtn.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
+#include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/desktop/DesktopServices.h"
 
@@ -12,12 +13,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <QWindow>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -164,7 +167,8 @@ void AnswerBox(SeenBox& seen, QMessageBox::StandardButton answer)
     poll->start(20);
 }
 
-// Records the shapes the launcher's own cursor takes.
+// Records the shapes the launcher's own cursor takes, and at each change whether the cache held
+// entries that the hour-glass had seen.
 class CursorRecorder : public QObject
 {
 public:
@@ -173,6 +177,7 @@ public:
         window->installEventFilter(this);
     }
     QList<Qt::CursorShape> shapes;
+    QList<bool> entriesLeft;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -180,25 +185,34 @@ protected:
         // Qt tells of one change more than once.
         const auto shape = m_window->cursor().shape();
         if (watched == m_window && event->type() == QEvent::CursorChange &&
-            (shapes.isEmpty() || shapes.last() != shape))
+            (shapes.isEmpty() || shapes.last() != shape)) {
             shapes << shape;
+            if (shape == Qt::WaitCursor)
+                m_entries = browser::HttpCacheEntryFiles();
+            entriesLeft << browser::AnyStillThere(m_entries, browser::HttpCacheEntryFiles());
+        }
         return false;
     }
 
 private:
     QWidget* m_window;
+    std::vector<browser::HttpCacheFile> m_entries;
 };
 
-TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookieKept)
+TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookiesKept)
 {
     QFile probe(QStringLiteral(KORVALIN_SOURCE_DIR "/demo/site/cache/probe.html"));
     ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
     Server().Serve(
         "/cache/probe.html",
         {probe.readAll(), "max-age=3600", {"korvalin_login=player1; Max-Age=86400; Path=/"}});
+    // A session cookie, given once.
+    Server().Serve("/session.html",
+                   {"<!DOCTYPE html><p>session</p>", "no-store", {"korvalin_session=s1; Path=/"}});
     Server().Serve("/check.html", {"<!DOCTYPE html><p>check</p>", "no-store", {}});
     const QString probeAddress = At(QStringLiteral("/cache/probe.html"));
     TForm1& form = OpenManual();
+    ASSERT_TRUE(NavigateAndWait(At(QStringLiteral("/session.html"))));
     ASSERT_TRUE(NavigateAndWait(probeAddress));
     ASSERT_TRUE(NavigateAndWait(kBlank));
     ASSERT_TRUE(NavigateAndWait(probeAddress));
@@ -229,18 +243,27 @@ TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookie
         ASSERT_TRUE(NavigateAndWait(probeAddress));
         EXPECT_EQ(Server().Count("/cache/probe.html"), answer.fetchesAfter);
     }
+    EXPECT_TRUE(WaitUntil([&] { return cursor.shapes.size() == 2; }));
     EXPECT_EQ(cursor.shapes, (QList<Qt::CursorShape>{Qt::WaitCursor, Qt::ArrowCursor}))
         << "the hour-glass while clearing, then the default";
+    // The hour-glass goes only once the engine has really taken the entries away.
+    EXPECT_EQ(cursor.entriesLeft, (QList<bool>{true, false}));
 
     // The engine restarts its network layer once the cache is empty, which closes the
-    // connections it held and reloads the cookies; the login must be there after that.
+    // connections it held and reloads the cookies kept on disk; the login must be there after
+    // that, and the session cookie is set again a moment after the new layer has started.
     ASSERT_TRUE(
         WaitUntil([&] { return !Server().OpenConnections().intersects(connectionsBefore); }));
-    ASSERT_TRUE(NavigateAndWait(At(QStringLiteral("/check.html"))));
-    const auto checks = Server().Requests("/check.html");
-    ASSERT_FALSE(checks.isEmpty());
-    EXPECT_TRUE(checks.last().cookie.contains("korvalin_login=player1"))
-        << checks.last().cookie.toStdString();
+    const auto lastCheckCookie = [&] {
+        const auto checks = Server().Requests("/check.html");
+        return checks.isEmpty() ? QByteArray() : checks.last().cookie;
+    };
+    EXPECT_TRUE(WaitUntil([&] {
+        return NavigateAndWait(At(QStringLiteral("/check.html"))) &&
+               lastCheckCookie().contains("korvalin_session=s1");
+    })) << lastCheckCookie().toStdString();
+    EXPECT_TRUE(lastCheckCookie().contains("korvalin_login=player1"))
+        << lastCheckCookie().toStdString();
 }
 
 // The ways a game starts, each ending with the game window showing the game address.
@@ -303,6 +326,11 @@ TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
     EXPECT_FALSE(Listening(LauncherPort));
     EXPECT_TRUE(WaitUntil([&] { return form.WebBrowser1->LocationURL() == kBlank; }))
         << form.WebBrowser1->LocationURL().toStdString();
+    // The hidden launcher's page gives its renderer up while the game runs.
+    const auto* launcherPage = form.WebBrowser1->findChild<QWebEngineView*>()->page();
+    EXPECT_TRUE(WaitUntil([&] {
+        return launcherPage->lifecycleState() == QWebEnginePage::LifecycleState::Discarded;
+    }));
     EXPECT_EQ(Form2->ShortcutName, "korvalin");
     EXPECT_TRUE(WaitUntil([&] { return gameCompleted.contains(game); }))
         << gameCompleted.join(", ").toStdString();
@@ -333,11 +361,13 @@ TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsSe
     ASSERT_TRUE(ClickAt(OnScreen(Form2->GraphicButton6)));
     ASSERT_TRUE(WaitUntil([&] { return form.isVisible() && m_completed.count(portal) == 2; }));
     EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(form.WebBrowser1->findChild<QWebEngineView*>()->page()->lifecycleState(),
+              QWebEnginePage::LifecycleState::Active);
     // Seeded from the clock in seconds, a way back within the same second draws the same
     // address, which the engine may then take from its cache: count the navigations, not the
     // server's requests.
-    const QRegularExpression redirect(QStringLiteral(
-        "/publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
+    const QRegularExpression redirect(
+        QStringLiteral("/publish/hot_update/url_redirect/jump7\\.html\\?type=0&ver=\\d{1,5}$"));
     EXPECT_EQ(m_navigated.filter(redirect).size(), 2)
         << "the portal again through a redirect address: " << m_navigated.join(", ").toStdString();
     EXPECT_FALSE(form.IdTCPServer0.Active()) << "the launcher's server is not started again";

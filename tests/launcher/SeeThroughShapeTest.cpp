@@ -1,12 +1,12 @@
 #include "launcher/SeeThroughShape.h"
 
 #include "assets/AssetNames.h"
+#include "launcher/LauncherHitTest.h"
 #include "launcher/VezezEnterForm.h"
+#include "support/QtTestSupport.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include "support/QtTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -75,6 +75,51 @@ TEST(OpaqueRegion, OfTheLauncherFrameIsItsVisiblePixelsInTheWindow)
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(inside, 0);
     EXPECT_LT(inside, window.width() * window.height()) << "the frame has see-through parts";
+}
+
+struct StripCase
+{
+    const char* name;
+    game::HitTestAnswer answer;
+    QPoint corner; // where a line of the strip starts
+    QPoint step;   // from there along the edge
+    int shortestRun;
+};
+
+// The window's resize strips are part of its shape along the whole main panel, corner
+// included: along each line of a strip, from the corner on, its opaque pixels form one
+// unbroken run.
+TEST(OpaqueRegion, OfTheLauncherFrameHoldsTheResizeStripsAlongThePanel)
+{
+    const QImage frame = QImage(QString::fromLatin1(assets::launcher::kFrame))
+                             .convertToFormat(QImage::Format_ARGB32);
+    const QRect window(0, 0, 1280, 768);
+    const QRegion shape = launch::OpaqueRegion(frame, window);
+    const game::Bounds bounds{0, 0, window.width(), window.height()};
+    using game::HitTestAnswer;
+    const StripCase cases[] = {
+        {"RightOuter", HitTestAnswer::HTRIGHT, {1279, 767}, {0, -1}, 600},
+        {"RightInner", HitTestAnswer::HTRIGHT, {1278, 767}, {0, -1}, 600},
+        {"BottomOuter", HitTestAnswer::HTBOTTOM, {1279, 767}, {-1, 0}, 800},
+        {"BottomInner", HitTestAnswer::HTBOTTOM, {1279, 766}, {-1, 0}, 800},
+        {"CornerOuter", HitTestAnswer::HTBOTTOMRIGHT, {1279, 767}, {-1, 0}, 2},
+        {"CornerInner", HitTestAnswer::HTBOTTOMRIGHT, {1279, 766}, {-1, 0}, 2},
+    };
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int run = 0, opaque = 0;
+        for (QPoint at = c.corner; window.contains(at); at += c.step) {
+            if (launch::LauncherHitTest(at.x(), at.y(), bounds) != c.answer)
+                continue;
+            const bool inside = shape.contains(at);
+            run += inside && run == opaque;
+            opaque += inside;
+        }
+        EXPECT_EQ(run, opaque) << "one unbroken run from the corner";
+        EXPECT_GE(run, c.shortestRun);
+    }
+    // Above the panel the strip stays see-through: the shape is the artwork's, not a box.
+    EXPECT_FALSE(shape.contains(QPoint(window.right(), 40)));
 }
 
 struct PressCase

@@ -69,7 +69,7 @@ protected:
     {
         ASSERT_TRUE(m_x.SyncWithWindowManager()) << "no window manager that answers";
         if (m_x.ShowingDesktop() != 0) {
-            ASSERT_TRUE(desktop::ToggleShowingDesktop());
+            ASSERT_EQ(desktop::ToggleShowingDesktop(), desktop::DesktopToggle::Toggled);
             ASSERT_TRUE(WaitFor([&] { return m_x.ShowingDesktop() == 0; }));
         }
     }
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(CloseTipOnTheDesktop, ShownOverTheShownDesktopWhereItWasPlacedWithoutLeavingIt)
 {
-    ASSERT_TRUE(desktop::ToggleShowingDesktop());
+    ASSERT_EQ(desktop::ToggleShowingDesktop(), desktop::DesktopToggle::Toggled);
     ASSERT_TRUE(WaitFor([&] { return m_x.ShowingDesktop() == 1; }));
 
     ShownTip tip({300, 200}, true, true);

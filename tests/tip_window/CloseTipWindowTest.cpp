@@ -4,6 +4,8 @@
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QTimer>
@@ -108,6 +110,41 @@ TEST_F(CloseTipWindow, IsCreatedAsLaidOut)
     EXPECT_FALSE(m_tip.Timer1->isActive());
     EXPECT_EQ(m_tip.Timer1->interval(), 1000);
     EXPECT_EQ(CloseCountdown, 7);
+}
+
+// The rows, in window pixels, that a label's text lights in its first columns, drawn over
+// nothing.
+std::pair<int, int> LitRows(QLabel& label, int columns)
+{
+    QImage image(label.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    label.render(&image, {}, {}, QWidget::RenderFlags());
+    int top = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < std::min(columns, image.width()); ++x)
+            if (qAlpha(image.pixel(x, y)) >= 128) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+    return {label.y() + top, label.y() + bottom};
+}
+
+// Each digit of the count-down stands as the same digit would at the start of "秒之后自动关闭。":
+// on the same baseline, at the same size.
+TEST_F(CloseTipWindow, TheCountDownDigitMatchesTheTextBesideIt)
+{
+    const QString text = m_tip.Label1->text();
+    for (const QString digit : {QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("1")}) {
+        SCOPED_TRACE(digit.toStdString());
+        m_tip.Label2->setText(digit);
+        m_tip.Label1->setText(digit + text);
+        const auto number = LitRows(*m_tip.Label2, m_tip.Label2->width());
+        const auto inText =
+            LitRows(*m_tip.Label1, QFontMetrics(m_tip.Label1->font()).horizontalAdvance(digit));
+        EXPECT_GE(number.first, m_tip.Label2->y()) << "the digit is drawn";
+        EXPECT_EQ(number, inText);
+    }
+    m_tip.Label1->setText(text);
 }
 
 // The banner is drawn at its own size from its control's corner, neither stretched nor centred.

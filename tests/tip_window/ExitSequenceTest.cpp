@@ -98,7 +98,7 @@ public:
     {
     }
 
-    bool ToggleDesktop() override
+    desktop::DesktopToggle ToggleDesktop() override
     {
         m_r.Step("ToggleDesktop");
         return FakeDesktopServices::ToggleDesktop();
@@ -115,6 +115,9 @@ private:
 
 const std::u16string kName = u"Korvalin 游戏";
 
+// Under a 40-pixel panel at the top of a 1920 x 1080 screen.
+const desktop::ScreenRect kWorkArea{0, 40, 1920, 1040};
+
 class ExitSequenceTest : public testing::Test
 {
 protected:
@@ -129,7 +132,7 @@ protected:
     void Run(std::u16string_view name = kName)
     {
         exit_sequence::RunExitSequence(*m_window, *m_tip, *m_desktop,
-                                       {name, 1920, 1040, m_recorder->tipDelayTicks});
+                                       {name, 1920, 1040, m_recorder->tipDelayTicks, kWorkArea});
     }
     Log& Logged() { return m_recorder->log; }
 
@@ -168,9 +171,18 @@ TEST_F(ExitSequenceTest, AnswerNoChangesNothing)
     EXPECT_EQ(m_desktop->desktopToggles, 0);
 }
 
-TEST_F(ExitSequenceTest, DesktopThatCannotBeShownTakesTheFailurePathWithoutATip)
+// As on fluxbox: the desktop cannot be shown there, and the tip comes over the windows.
+TEST_F(ExitSequenceTest, SessionWithoutShowDesktopStillGetsTheTipAndTheCountDown)
 {
-    m_desktop->desktopCanBeShown = false;
+    m_desktop->desktopToggle = desktop::DesktopToggle::NotOffered;
+    Run();
+    EXPECT_EQ(Logged(), kNormalPath);
+    EXPECT_EQ(m_recorder->tipDelayTicks, 2);
+}
+
+TEST_F(ExitSequenceTest, DesktopThatFailsToShowTakesTheFailurePathWithoutATip)
+{
+    m_desktop->desktopToggle = desktop::DesktopToggle::Failed;
     Run();
     Log expected(kNormalPath.begin(), kNormalPath.begin() + 4);
     expected.insert(expected.end(), kFailurePath.begin(), kFailurePath.end());
@@ -236,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingUnguardedStepTest,
 
 TEST_F(ExitSequenceTest, ErrorOnTheFailurePathIsPassedOn)
 {
-    m_desktop->desktopCanBeShown = false;
+    m_desktop->desktopToggle = desktop::DesktopToggle::Failed;
     m_recorder->failingStep = "HideTrayIcon";
     EXPECT_THROW(Run(), std::runtime_error);
     EXPECT_EQ(Logged().back(), "HideTrayIcon");
@@ -285,11 +297,12 @@ const PlacementCase kPlacementCases[] = {
     {"LabelThatDiffersInCaseIsNotTheIcon",
      {{u"korvalin 游戏", 20, 10}, {kName, 1521, 10}},
      {"tip SetLeft 1221", "tip SetTop 60", "tip ChooseTipArrow left below"}},
-    // Not found: the tip's bottom-right corner on the work area's, its arrow pointing there.
-    {"NoIcons", {}, {"tip SetLeft 1570", "tip SetTop 907", "tip ChooseTipArrow left above"}},
+    // Not found: the tip's bottom-right corner on the work area's, its arrow pointing there; the
+    // panel at the top moves that corner down to the screen's bottom edge.
+    {"NoIcons", {}, {"tip SetLeft 1570", "tip SetTop 947", "tip ChooseTipArrow left above"}},
     {"NoIconWithTheLabel",
      {{u"Korvalin", 20, 10}, {u"Korvalin 游戏 ", 20, 10}},
-     {"tip SetLeft 1570", "tip SetTop 907", "tip ChooseTipArrow left above"}},
+     {"tip SetLeft 1570", "tip SetTop 947", "tip ChooseTipArrow left above"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Icons, PlacementTest, testing::ValuesIn(kPlacementCases),

@@ -1,0 +1,111 @@
+#include "CookieKeeper.h"
+
+#include <QNetworkCookie>
+#include <QUrl>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+namespace browser {
+namespace {
+
+CookieKey KeyOf(const QNetworkCookie& cookie)
+{
+    return {cookie.name().toStdString(), cookie.domain().toStdString(),
+            cookie.path().toStdString()};
+}
+
+bool IsProbe(const QNetworkCookie& cookie)
+{
+    return cookie.domain() == QLatin1String(NetworkRestartWatch::kProbeHost);
+}
+
+// The address a cookie is set for again. The store names a host-only cookie by its host and a
+// domain cookie by its domain with a leading dot; a host-only cookie is set without a domain, so
+// that it stays host-only.
+QUrl OriginOf(QNetworkCookie& cookie)
+{
+    QString host = cookie.domain();
+    if (host.startsWith(QLatin1Char('.')))
+        host.remove(0, 1);
+    else
+        cookie.setDomain(QString());
+    QUrl origin;
+    origin.setScheme(cookie.isSecure() ? QStringLiteral("https") : QStringLiteral("http"));
+    origin.setHost(host);
+    origin.setPath(cookie.path().isEmpty() ? QStringLiteral("/") : cookie.path());
+    return origin;
+}
+
+} // namespace
+
+CookieKeeper::CookieKeeper(QWebEngineProfile* profile) : QObject(profile), m_profile(profile)
+{
+    QWebEngineCookieStore* store = profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, &CookieKeeper::OnAdded);
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &CookieKeeper::OnRemoved);
+    m_probeTimer.setInterval(kProbeIntervalMs);
+    connect(&m_probeTimer, &QTimer::timeout, this, &CookieKeeper::NextProbe);
+}
+
+void CookieKeeper::ClearHttpCache()
+{
+    // The first probe goes to the running layer before the clear is asked for.
+    SetProbe(m_watch.Start());
+    m_profile->clearHttpCache();
+    m_probeTimer.start();
+}
+
+void CookieKeeper::OnAdded(const QNetworkCookie& cookie)
+{
+    if (!IsProbe(cookie)) {
+        m_memo.Added(KeyOf(cookie), cookie.isSessionCookie(), cookie.toRawForm().toStdString());
+        return;
+    }
+    if (cookie.name() == QLatin1String(NetworkRestartWatch::kProbeName) &&
+        m_watch.ProbeAdded(cookie.value().toStdString())) {
+        m_probeTimer.stop();
+        RestoreSessionCookies();
+        QNetworkCookie probe = cookie;
+        const QUrl origin = OriginOf(probe);
+        m_profile->cookieStore()->deleteCookie(probe, origin);
+    }
+}
+
+void CookieKeeper::OnRemoved(const QNetworkCookie& cookie)
+{
+    if (!IsProbe(cookie))
+        m_memo.Removed(KeyOf(cookie));
+    else if (cookie.name() == QLatin1String(NetworkRestartWatch::kProbeName))
+        m_watch.ProbeRemoved();
+}
+
+void CookieKeeper::SetProbe(const std::string& value)
+{
+    QNetworkCookie probe(
+        QByteArray(NetworkRestartWatch::kProbeName.data(), NetworkRestartWatch::kProbeName.size()),
+        QByteArray::fromStdString(value));
+    probe.setDomain(QLatin1String(NetworkRestartWatch::kProbeHost));
+    probe.setPath(QStringLiteral("/"));
+    m_profile->cookieStore()->setCookie(probe, OriginOf(probe));
+}
+
+void CookieKeeper::NextProbe()
+{
+    if (const auto value = m_watch.NextProbe())
+        SetProbe(*value);
+    else
+        m_probeTimer.stop();
+}
+
+void CookieKeeper::RestoreSessionCookies()
+{
+    for (const std::string& text : m_memo.Cookies()) {
+        for (QNetworkCookie cookie :
+             QNetworkCookie::parseCookies(QByteArray::fromStdString(text))) {
+            const QUrl origin = OriginOf(cookie);
+            m_profile->cookieStore()->setCookie(cookie, origin);
+        }
+    }
+}
+
+} // namespace browser

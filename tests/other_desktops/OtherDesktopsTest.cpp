@@ -1,0 +1,206 @@
+// The program's desktop-specific steps on the desktops the default session does not stand for:
+// a StatusNotifier tray, no tray at all, a window manager without show-desktop. Each test runs
+// in a session of its own (scripts/xsession.sh with KORVALIN_WM and KORVALIN_TRAY), with the real
+// program driven by real input as in the player's day.
+#include "journey/PlayersDay.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+namespace journey {
+namespace {
+
+using namespace std::chrono_literals;
+
+class OtherDesktops : public PlayersDay
+{
+protected:
+    using Step = std::function<void()>;
+
+    // Runs the steps in order and stops after the first one that fails.
+    void Play(std::initializer_list<std::pair<const char*, Step>> steps)
+    {
+        for (const auto& [name, step] : steps) {
+            SCOPED_TRACE(name);
+            step();
+            if (HasFatalFailure() || HasFailure()) {
+                ADD_FAILURE() << "the day stopped at: " << name;
+                return;
+            }
+        }
+    }
+
+    void StartTheGame()
+    {
+        StartTheDay();
+        if (!HasFailure())
+            SeeThePortalThroughTheRedirectPage();
+        if (!HasFailure())
+            StartTheGameFromThePortal();
+    }
+
+    // The tray's own window for the program's item, where the player clicks.
+    std::optional<QRect> StatusNotifierItem() const
+    {
+        auto result = journey::Run({"xdotool", "search", "--onlyvisible", "--name",
+                                    "^StatusNotifierItem ", "getwindowgeometry", "--shell", "%1"},
+                                   m_environment);
+        if (result.exitCode != 0)
+            return std::nullopt;
+        std::map<std::string, int> values;
+        std::istringstream lines(result.output);
+        for (std::string line; std::getline(lines, line);)
+            if (auto equals = line.find('='); equals != std::string::npos)
+                values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+        return QRect(values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]);
+    }
+
+    void HideWithF9AndComeBackWithASingleClickOnTheItem()
+    {
+        std::optional<QRect> item;
+        ASSERT_TRUE(WaitFor([&] { return (item = StatusNotifierItem()).has_value(); }))
+            << "the program's icon never reached the StatusNotifier tray";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "F9 did not hide the game window";
+        m_x->SaveScreenshot(ArtefactDir() / "01-hidden-to-the-tray.png");
+        // The balloon goes to the desktop's notification service.
+        const std::string notifications = std::getenv("KORVALIN_SNI_NOTIFICATIONS");
+        EXPECT_TRUE(WaitFor([&] {
+            return ReadFile(notifications) == "游戏已经最小化 | 恢复请双击右下角游戏图标。\n";
+        })) << "the notifications: "
+            << ReadFile(notifications);
+        m_x->Click(item->center());
+        EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "a single click on the StatusNotifier item did not bring the game back";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    std::string WindowProperty(unsigned long window, const char* property) const
+    {
+        return journey::Run({"xprop", "-id", std::to_string(window), property}, m_environment)
+            .output;
+    }
+
+    void MinimiseWithF9AndComeBackFromTheTaskList()
+    {
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "F9 left the game window on the screen";
+        EXPECT_TRUE(WaitFor([&] {
+            return WindowProperty(m_game.id, "_NET_WM_STATE").find("_NET_WM_STATE_HIDDEN") !=
+                   std::string::npos;
+        })) << "the game window is not minimised: "
+            << WindowProperty(m_game.id, "_NET_WM_STATE");
+        std::ostringstream id;
+        id << "0x" << std::hex << m_game.id;
+        EXPECT_NE(journey::Run({"xprop", "-root", "_NET_CLIENT_LIST"}, m_environment)
+                      .output.find(id.str()),
+                  std::string::npos)
+            << "the game window left the task list";
+        EXPECT_TRUE(Windows().empty()) << "a balloon without a tray; " << Scene();
+        m_x->SaveScreenshot(ArtefactDir() / "01-minimised.png");
+        // What a task list does when the player clicks the game's entry.
+        journey::Run({"xdotool", "windowactivate", std::to_string(m_game.id)}, m_environment);
+        EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "the game window did not come back from the task list";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    // The X tray passes on both a single and a double click; each brings the game back.
+    void HideWithF9AndComeBackWithEitherClickOnTheIcon()
+    {
+        for (const int clicks : {1, 2}) {
+            SCOPED_TRACE(clicks == 1 ? "a single click" : "a double click");
+            ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+            ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+                << "F9 did not hide the game window";
+            const auto tray = WaitForWindow([&](const XWindow& w) { return IsTrayIcon(w); });
+            ASSERT_TRUE(tray) << "no notification-area icon to come back from";
+            if (clicks == 1) {
+                m_x->SaveScreenshot(ArtefactDir() / "01-hidden-to-the-tray.png");
+                m_x->Click(tray->geometry.center());
+            } else {
+                m_x->DoubleClick(tray->geometry.center());
+            }
+            ASSERT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+                << "the click did not bring the game back";
+        }
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    // No icon manager and no icon positions: nothing tells where the icon is.
+    void LetTheDesktopIconsGo()
+    {
+        m_desktop.reset();
+        std::filesystem::remove(m_home / ".config/pcmanfm/default/desktop-items-0.conf");
+    }
+
+    void SeeTheBubbleInTheWorkAreasCorner()
+    {
+        const QRect workArea = ReadWorkArea();
+        ASSERT_GT(workArea.top(), 0) << "the panel is not at the top";
+        const auto tip =
+            WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
+        ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
+        EXPECT_EQ(tip->geometry,
+                  QRect(workArea.topLeft() + QPoint(workArea.width(), workArea.height()) -
+                            QPoint(kTipSize.width(), kTipSize.height()),
+                        kTipSize))
+            << "the bubble is not in the bottom-right corner of the work area";
+        m_x->SaveScreenshot(ArtefactDir() / "04-close-tip-in-the-corner.png");
+    }
+
+    void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
+};
+
+TEST_F(OtherDesktops, XEmbedTray)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"F9 hides, a single or a double click on the icon brings back",
+           [this] { HideWithF9AndComeBackWithEitherClickOnTheIcon(); }},
+          {"the desktop", [this] { KeepTheScreen(); }}});
+}
+
+TEST_F(OtherDesktops, StatusNotifierTray)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"F9 hides, a single click on the item brings back",
+           [this] { HideWithF9AndComeBackWithASingleClickOnTheItem(); }},
+          {"the desktop", [this] { KeepTheScreen(); }}});
+}
+
+TEST_F(OtherDesktops, NoTray)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"F9 minimises, the task list brings back",
+           [this] { MinimiseWithF9AndComeBackFromTheTaskList(); }},
+          {"the desktop", [this] { KeepTheScreen(); }}});
+}
+
+TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)
+{
+    Play({{"start the day", [this] { StartTheDay(); }},
+          {"the shortcut on the desktop", [this] { FindTheShortcutOnTheDesktop(); }},
+          {"the portal", [this] { SeeThePortalThroughTheRedirectPage(); }},
+          {"start the game", [this] { StartTheGameFromThePortal(); }},
+          {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
+          {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
+          {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+}
+
+TEST_F(OtherDesktops, PanelAtTheTopAndNoIcon)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"the desktop's icons go", [this] { LetTheDesktopIconsGo(); }},
+          {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
+          {"the bubble in the corner", [this] { SeeTheBubbleInTheWorkAreasCorner(); }},
+          {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+}
+
+} // namespace
+} // namespace journey

@@ -1,0 +1,194 @@
+// A StatusNotifier tray for the desktop tests: the session bus's watcher, which items register
+// with, and a host that shows each item as a small window at the bottom right of the screen and
+// asks the item to activate itself when that window is clicked, as the StatusNotifier panels of
+// Xfce, MATE and KDE do; and the notification service such a desktop has, which takes the
+// items' balloons and writes them, a line each, to the file KORVALIN_SNI_NOTIFICATIONS names
+// (emptied at the start). Started by scripts/xsession.sh when KORVALIN_TRAY is "sni".
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kSide = 24;
+
+// One item on the tray: a click activates it, at the point clicked, as a host does.
+class ItemWindow : public QWidget
+{
+public:
+    ItemWindow(QString service, QString path, int index) : m_service(service), m_path(path)
+    {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus);
+        setWindowTitle(QStringLiteral("StatusNotifierItem ") + service);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        setGeometry(screen.right() - (index + 1) * (kSide + 4), screen.bottom() - kSide - 2, kSide,
+                    kSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), QColor(0xE0, 0x80, 0x20));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        const QPoint at = event->globalPosition().toPoint();
+        auto call = QDBusMessage::createMethodCall(m_service, m_path,
+                                                   QStringLiteral("org.kde.StatusNotifierItem"),
+                                                   QStringLiteral("Activate"));
+        call << at.x() << at.y();
+        QDBusConnection::sessionBus().asyncCall(call);
+    }
+
+private:
+    QString m_service;
+    QString m_path;
+};
+
+class Watcher : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ Items)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ HostRegistered)
+    Q_PROPERTY(int ProtocolVersion READ ProtocolVersion)
+
+public:
+    Watcher()
+    {
+        m_gone.setConnection(QDBusConnection::sessionBus());
+        m_gone.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(&m_gone, &QDBusServiceWatcher::serviceUnregistered, this,
+                [this](const QString& service) { Forget(service); });
+    }
+
+    QStringList Items() const
+    {
+        QStringList items;
+        for (const auto& [key, window] : m_items)
+            items << key;
+        return items;
+    }
+    bool HostRegistered() const { return true; }
+    int ProtocolVersion() const { return 0; }
+
+public slots:
+    // An item names its service, or its object path on the caller's connection.
+    void RegisterStatusNotifierItem(const QString& serviceOrPath, const QDBusMessage& message)
+    {
+        const bool isPath = serviceOrPath.startsWith(u'/');
+        const QString service = isPath ? message.service() : serviceOrPath;
+        const QString path = isPath ? serviceOrPath : QStringLiteral("/StatusNotifierItem");
+        const QString key = service + path;
+        if (m_items.count(key))
+            return;
+        auto window = std::make_unique<ItemWindow>(service, path, int(m_items.size()));
+        window->show();
+        m_items[key] = std::move(window);
+        // Gone when its service goes, as a hidden tray icon's does, or with its connection.
+        m_owners[key] = service;
+        m_gone.addWatchedService(service);
+        emit StatusNotifierItemRegistered(key);
+    }
+    void RegisterStatusNotifierHost(const QString&) {}
+
+signals:
+    void StatusNotifierItemRegistered(const QString& item);
+    void StatusNotifierItemUnregistered(const QString& item);
+    void StatusNotifierHostRegistered();
+
+private:
+    void Forget(const QString& owner)
+    {
+        for (auto it = m_owners.begin(); it != m_owners.end();) {
+            if (it->second == owner) {
+                m_items.erase(it->first);
+                emit StatusNotifierItemUnregistered(it->first);
+                it = m_owners.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    std::map<QString, std::unique_ptr<ItemWindow>> m_items;
+    std::map<QString, QString> m_owners;
+    QDBusServiceWatcher m_gone;
+};
+
+// The balloons of the StatusNotifier items.
+class Notifications : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public slots:
+    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    uint Notify(const QString& application, uint replaces, const QString& icon,
+                const QString& summary, const QString& body, const QStringList& actions,
+                const QVariantMap& hints, int timeout)
+    {
+        Q_UNUSED(application);
+        Q_UNUSED(icon);
+        Q_UNUSED(actions);
+        Q_UNUSED(hints);
+        Q_UNUSED(timeout);
+        if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS")) {
+            if (std::FILE* out = std::fopen(file, "a")) {
+                std::fprintf(out, "%s | %s\n", summary.toUtf8().constData(),
+                             body.toUtf8().constData());
+                std::fclose(out);
+            }
+        }
+        return replaces ? replaces : ++m_last;
+    }
+    void CloseNotification(uint) {}
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
+    {
+        vendor = QStringLiteral("korvalin tests");
+        version = QStringLiteral("1");
+        specVersion = QStringLiteral("1.2");
+        return QStringLiteral("status_notifier_host");
+    }
+
+private:
+    uint m_last = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS"))
+        if (std::FILE* out = std::fopen(file, "w"))
+            std::fclose(out);
+    auto bus = QDBusConnection::sessionBus();
+    Notifications notifications;
+    if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                            QDBusConnection::ExportAllSlots) ||
+        !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
+        return 1;
+    Watcher watcher;
+    if (!bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher,
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals |
+                                QDBusConnection::ExportAllProperties) ||
+        !bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")))
+        return 1;
+    return app.exec();
+}
+
+#include "StatusNotifierHost.moc"

@@ -25,6 +25,8 @@ using Clock = std::chrono::steady_clock;
 
 const QString kAccessible = QStringLiteral("org.a11y.atspi.Accessible");
 const QString kNullPath = QStringLiteral("/org/a11y/atspi/null");
+// A desktop has far fewer icons; an accessible that claims more children is not asked for all.
+constexpr int kMostChildren = 1000;
 
 int MillisecondsLeft(Clock::time_point deadline)
 {
@@ -181,7 +183,7 @@ public:
                                 m_deadline);
         if (!reply)
             return std::nullopt;
-        const int count = FirstValue(*reply).toInt();
+        const int count = std::min(FirstValue(*reply).toInt(), kMostChildren);
         std::vector<QDBusPendingCall> calls;
         for (int i = 0; i < count && MillisecondsLeft(m_deadline) > 0; ++i) {
             auto call = Method(accessible, kAccessible, "GetChildAtIndex");

@@ -6,7 +6,8 @@ FUZZ_SMOKE_SECONDS ?= 5
 JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18631
 
-.PHONY: deps configure build test run bench fuzz fuzz-build fuzz-smoke package package-check clean
+.PHONY: deps configure build test test-desktops run bench fuzz fuzz-build fuzz-smoke package \
+	package-check clean
 
 deps:
 	@scripts/deps.sh
@@ -22,6 +23,13 @@ build: configure
 # The fuzz target is built and run briefly first, so that a broken fuzz build fails here too.
 test: build fuzz-smoke
 	cd $(BUILD) && ../scripts/private-network.sh ../scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
+
+# The program's quit path on the heavier desktops (KDE Plasma, Xfce, MATE), each in a session of
+# its own; installs them first (scripts/deps.sh --desktops) and prints the matrix README shows.
+# Not part of "test".
+test-desktops: build
+	scripts/deps.sh --desktops
+	scripts/private-network.sh python3 scripts/desktop_matrix.py $(BUILD)
 
 # Every benchmark program, one after the other, inside a private X session; each prints its
 # figures.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that building, running and testing need are installed.
 # As root it installs what is missing with apt-get; otherwise it prints the one command to run.
+# With --desktops it adds the heavier desktops that "make test-desktops" runs the program on.
 set -euo pipefail
 
 packages=(
@@ -16,7 +17,18 @@ packages=(
     libglib2.0-bin desktop-file-utils
     dpkg-dev file iproute2
     lintian appstream
+    caja at-spi2-core libatk-adaptor
 )
+if [[ "${1:-}" == "--desktops" ]]; then
+    packages+=(
+        kwin-x11 plasma-desktop plasma-workspace plasma-framework
+        xfwm4 xfce4-panel xfdesktop4 xfce4-session xfconf
+        marco mate-panel mate-session-manager mate-settings-daemon-common
+        cinnamon muffin nemo
+        gnome-shell mutter gnome-shell-extension-desktop-icons-ng
+        gnome-shell-extension-appindicator
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

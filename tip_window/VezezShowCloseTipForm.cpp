@@ -2,9 +2,11 @@
 
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
+#include "platform/desktop/WindowType.h"
 #include "tip_window/TipArrow.h"
 
 #include <QBitmap>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QTextLayout>
@@ -65,11 +67,14 @@ void AlignNumberToText(QLabel& number, const QLabel& text)
 
 TForm3::TForm3()
 {
-    // A splash-type window: window managers show it over a shown desktop without leaving that
-    // mode, and taskbars leave it out. A normal or a tool window either stays unmapped while the
-    // desktop is shown or brings the other windows back with it.
-    setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // A notification-type window: window managers show it where it was put, over a shown
+    // desktop without leaving that mode, and taskbars leave it out. KWin centres a splash screen,
+    // and a normal or a plain tool window either stays unmapped while the desktop is shown or
+    // brings the other windows back with it. Without a notification kind, a splash screen.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+        desktop::MarkAsNotification(static_cast<std::uint32_t>(winId()));
     setWindowTitle(QStringLiteral("Form3"));
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);

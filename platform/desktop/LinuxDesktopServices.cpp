@@ -1,4 +1,5 @@
 #include "platform/codepage/Utf8.h"
+#include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr int kGioTimeoutMs = 10000;
 // How long the end of the program waits for a trusted mark still under way.
 constexpr auto kMarkTimeout = std::chrono::milliseconds(kGioTimeoutMs);
+// How long the icon manager's accessibility tree may take to show where the icons are: the
+// player waits for the bubble meanwhile.
+constexpr std::chrono::milliseconds kAccessibilityBudget{150};
 
 QString ToQString(std::u16string_view text)
 {
@@ -196,7 +200,13 @@ public:
         auto sources =
             StandardIconSources(ToPath(ToQString(DesktopDirectory())),
                                 ToPath(Folder(QStandardPaths::GenericConfigLocation)), runGio);
-        return CollectIcons(sources, layout);
+        // Where the icon manager shows an icon comes first: it knows also the icons it placed
+        // itself, which no file records.
+        auto icons = AccessibleDesktopIcons(layout.screens, kAccessibilityBudget);
+        auto stored = CollectIcons(sources, layout);
+        icons.insert(icons.end(), std::make_move_iterator(stored.begin()),
+                     std::make_move_iterator(stored.end()));
+        return icons;
     }
 
     void OpenAddress(const std::u16string& address) override

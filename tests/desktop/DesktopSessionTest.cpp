@@ -1,6 +1,7 @@
 #include "PrivateHome.h"
-#include "platform/desktop/DesktopServices.h"
+#include "RunningProgram.h"
 #include "platform/codepage/Utf8.h"
+#include "platform/desktop/DesktopServices.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -19,32 +20,6 @@ std::u16string U16(const fs::path& path)
 {
     return codepage::FromUtf8(path.string());
 }
-
-// A program the test started; asked to end, then made to, when the object goes.
-class RunningProgram
-{
-public:
-    RunningProgram(const QString& program, const QStringList& arguments,
-                   const QProcessEnvironment& environment)
-    {
-        m_process.setProcessEnvironment(environment);
-        m_process.setStandardOutputFile(QProcess::nullDevice());
-        m_process.setStandardErrorFile(QProcess::nullDevice());
-        m_process.start(program, arguments);
-    }
-    ~RunningProgram()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    bool Started() { return m_process.waitForStarted(); }
-
-private:
-    QProcess m_process;
-};
 
 // The test's own look at the X server.
 class XConnection

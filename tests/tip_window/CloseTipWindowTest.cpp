@@ -81,7 +81,7 @@ TEST_F(CloseTipWindow, IsCreatedAsLaidOut)
     EXPECT_EQ(m_tip.windowTitle(), "Form3");
     EXPECT_TRUE(m_tip.windowFlags() & Qt::FramelessWindowHint);
     EXPECT_TRUE(m_tip.windowFlags() & Qt::WindowStaysOnTopHint);
-    EXPECT_EQ(m_tip.windowType(), Qt::SplashScreen) << "no taskbar button";
+    EXPECT_EQ(m_tip.windowType(), Qt::Tool) << "no taskbar button";
     EXPECT_TRUE(m_tip.testAttribute(Qt::WA_TranslucentBackground));
 
     EXPECT_EQ(m_tip.Image1->geometry(), QRect(32, 32, 281, 73));

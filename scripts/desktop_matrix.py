@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Runs the program's quit path on the heavier desktops and prints what it measured.
+
+Each desktop runs in a session of its own: Xvfb, a session bus, the desktop's window manager,
+panel and icon manager, a fresh home whose desktop holds the program's shortcut (a red picture,
+so that it can be found on the screen). The program is started, the game is opened through the
+launcher's "jumpto" command, the game page's balloon through "showTip", and the game window's
+cross is clicked and the quit box confirmed. Measured: the tray icon (XEmbed window or
+StatusNotifier item), the showing of the desktop, where the bubble stands against the icon on a
+first run and after the icon was dragged, and the exit code.
+
+Usage: scripts/desktop_matrix.py BUILD_DIR [DESKTOP...]   (run it inside scripts/private-network.sh)
+"""
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEMO_PORT = 18631
+TIP_SIZE = (350, 133)
+LAUNCHER_SIZE = (1280, 768)
+
+
+def wait_for(condition, timeout=20.0, step=0.1):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value or time.monotonic() > deadline:
+            return value
+        time.sleep(step)
+
+
+def run(args, env, timeout=10):
+    try:
+        return subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout).stdout
+    except (subprocess.TimeoutExpired, OSError):
+        return ""
+
+
+def red_png(path):
+    import struct
+    import zlib
+    raw = b"".join(b"\x00" + b"\xff\x00\x00" * 48 for _ in range(48))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 48, 48, 8, 2, 0, 0, 0))
+                + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+class Session:
+    """Xvfb, a session bus and the processes of one desktop, all ended with the session."""
+
+    def __init__(self, name):
+        self.dir = tempfile.mkdtemp(prefix="korvalin-matrix-")
+        self.name = name
+        self.procs = []
+        home = os.path.join(self.dir, "home")
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(os.path.join(home, "Desktop"))
+        os.makedirs(runtime, mode=0o700)
+        self.env = {k: v for k, v in os.environ.items()
+                    if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "DISPLAY", "KORVALIN"))}
+        self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
+        self.home = home
+        self.log = open(os.path.join(self.dir, "session.log"), "w")
+
+    def start(self, args, env=None, **kwargs):
+        p = subprocess.Popen(args, env=env or self.env, stdout=self.log, stderr=self.log,
+                             start_new_session=True, **kwargs)
+        self.procs.append(p)
+        return p
+
+    def start_x(self):
+        r, w = os.pipe()
+        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",
+                              "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL,
+                             start_new_session=True)
+        self.procs.append(p)
+        os.close(w)
+        display = os.read(r, 16).decode().strip()
+        os.close(r)
+        self.env["DISPLAY"] = ":" + display
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=self.env, stdout=subprocess.PIPE, stderr=self.log,
+                               start_new_session=True, text=True)
+        self.procs.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+    def wm_running(self):
+        return "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env)
+
+    def root_property(self, name):
+        out = run(["xprop", "-root", name], self.env)
+        return out.split("=", 1)[1].strip() if "=" in out else ""
+
+    def close(self):
+        for p in reversed(self.procs):
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except (ProcessLookupError, PermissionError):
+                pass
+        for p in reversed(self.procs):
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                p.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def windows_of(session, pid):
+    """The viewable windows of a process: (id, x, y, width, height, name)."""
+    out = run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "."], session.env)
+    result = []
+    for wid in out.split():
+        if run(["xdotool", "getwindowpid", wid], session.env).strip() != str(pid):
+            continue
+        info = run(["xwininfo", "-id", wid], session.env)
+        m = {k: int(v) for k, v in re.findall(r"(Absolute upper-left [XY]|Width|Height):\s+(-?\d+)", info)}
+        if "Map State: IsViewable" not in info or len(m) < 4:
+            continue
+        name = run(["xdotool", "getwindowname", wid], session.env).strip()
+        result.append((int(wid), m["Absolute upper-left X"], m["Absolute upper-left Y"],
+                       m["Width"], m["Height"], name))
+    return result
+
+
+def visible_windows(session):
+    return run(["xdotool", "search", "--onlyvisible", "--name", "."], session.env).split()
+
+
+def red_box(session):
+    """The box around the screen's pure red pixels: (left, top, right, bottom), or None."""
+    shot = os.path.join(session.dir, "shot.png")
+    run(["import", "-window", "root", shot], session.env, timeout=20)
+    out = run(["convert", shot, "-fill", "black", "+opaque", "#FF0000", "-trim", "info:-"], session.env)
+    m = re.search(r" (\d+)x(\d+) \d+x\d+\+(\d+)\+(\d+)", out)
+    if not m or int(m.group(1)) < 24 or int(m.group(2)) < 24:
+        return None
+    w, h, x, y = map(int, m.groups())
+    return (x, y, x + w - 1, y + h - 1)
+
+
+def settled_red_box(session, timeout=30):
+    last = [None]
+
+    def settled():
+        box = red_box(session)
+        same = box is not None and box == last[0]
+        last[0] = box
+        return same
+    return last[0] if wait_for(settled, timeout, 0.5) else None
+
+
+def keep(session, step):
+    """A screenshot of the step, when MATRIX_SHOTS names a folder for them."""
+    folder = os.environ.get("MATRIX_SHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        run(["import", "-window", "root", os.path.join(folder, "%s-%s.png" % (session.name, step))],
+            session.env, timeout=20)
+
+
+def listening_port(session, pid, first):
+    out = run(["ss", "-ltnpH"], session.env)
+    ports = [int(m.group(1)) for m in re.finditer(r"127\.0\.0\.1:(\d+)\s.*pid=%d," % pid, out)]
+    ports = [p for p in ports if p >= first]
+    return min(ports) if ports else None
+
+
+def send(port, text):
+    with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+        s.sendall(text.encode("utf-16-le"))
+        time.sleep(0.3)
+
+
+def tray_kind(session, pid):
+    items = run(["gdbus", "call", "--session", "-d", "org.kde.StatusNotifierWatcher", "-o",
+                 "/StatusNotifierWatcher", "-m", "org.freedesktop.DBus.Properties.Get",
+                 "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"], session.env)
+    if "StatusNotifierItem" in items or re.search(r":1\.\d+", items):
+        return "StatusNotifier item"
+    if any(w[3] <= 48 and w[4] <= 48 for w in windows_of(session, pid)):
+        return "XEmbed icon"
+    return "no icon"
+
+
+def drag(session, box):
+    frm = ((box[0] + box[2]) // 2, (box[1] + box[3]) // 2)
+    to = (700, 500)
+    run(["xdotool", "mousemove", str(frm[0]), str(frm[1])], session.env)
+    time.sleep(0.3)
+    run(["xdotool", "mousedown", "1"], session.env)
+    time.sleep(0.3)
+    for step in range(1, 11):
+        run(["xdotool", "mousemove", str(frm[0] + (to[0] - frm[0]) * step // 10),
+             str(frm[1] + (to[1] - frm[1]) * step // 10)], session.env)
+        time.sleep(0.05)
+    run(["xdotool", "mouseup", "1"], session.env)
+
+    def moved():
+        run(["xdotool", "mousemove", "1500", "950", "click", "1"], session.env)
+        box2 = red_box(session)
+        return box2 if box2 and box2[1] > frm[1] + 100 else None
+    return wait_for(moved, 15, 0.5) and settled_red_box(session, 15)
+
+
+def quit_path(session, build, box):
+    """Starts the program, opens the game, quits; the cells measured."""
+    cells = {}
+    demo = session.start([sys.executable, os.path.join(SOURCE, "demo", "serve.py"), "--port",
+                          str(DEMO_PORT), "--log", os.path.join(session.dir, "demo.log")])
+    wait_for(lambda: listening_port(session, demo.pid, DEMO_PORT), 20)
+    program = session.start([os.path.join(build, "bin", "korvalin")])
+    launcher = wait_for(lambda: [w for w in windows_of(session, program.pid)
+                                 if (w[3], w[4]) == LAUNCHER_SIZE], 60, 0.5)
+    port = wait_for(lambda: listening_port(session, program.pid, 3581), 30)
+    if not launcher or not port:
+        return {"tray": "program did not start", "exit": "-"}
+    send(port, "jumpto#" + "x" * 18 + "client://loadgame|http://127.0.0.1:%d/game/index.html?server=1" % DEMO_PORT)
+    game = wait_for(lambda: [w for w in windows_of(session, program.pid)
+                             if w[5] == "Korvalin" and w[3] > LAUNCHER_SIZE[0]], 60, 0.5)
+    if not game:
+        print(windows_of(session, program.pid), file=sys.stderr)
+        return {"tray": "the game did not open", "exit": "-"}
+    g = game[0]
+    time.sleep(3)
+    cells["tray"] = tray_kind(session, program.pid)
+    game_port = wait_for(lambda: listening_port(session, program.pid, 10803), 10)
+    # The balloon is the program's own window on an XEmbed tray, and a notification server's on
+    # a StatusNotifier one: any new window counts.
+    before = set(visible_windows(session))
+    if game_port:
+        send(game_port, "showTip#星辰试炼#欢迎来到一区#1")
+        balloon = wait_for(lambda: set(visible_windows(session)) - before, 5)
+        cells["tray"] += "; balloon shown" if balloon else "; no balloon seen"
+    # The cross, GraphicButton1 at (380, 2) on Panel3, 422 wide at the right of the title bar.
+    cross = (g[1] + g[3] - 2 - 422 + 380 + 16, g[2] + 2 + 2 + 13)
+    run(["xdotool", "mousemove", str(cross[0]), str(cross[1])], session.env)
+    time.sleep(0.5)
+    run(["xdotool", "click", "1"], session.env)
+    keep(session, "cross")
+    box_window = wait_for(lambda: [w for w in windows_of(session, program.pid)
+                                   if w[5].startswith("呜呜呜")], 10)
+    if not box_window:
+        cells["exit"] = "no quit box"
+        return cells
+    wid = str(box_window[0][0])
+    run(["xdotool", "windowactivate", "--sync", wid], session.env)
+    # Yes by its mnemonic: Return answers No on some of these desktops (the button order of the
+    # platform theme), which the matrix does not measure here.
+    run(["xdotool", "key", "--window", wid, "alt+y"], session.env)
+    cells["show"] = "yes" if wait_for(lambda: session.root_property("_NET_SHOWING_DESKTOP") == "1", 5) else "no"
+    tip = wait_for(lambda: [w for w in windows_of(session, program.pid) if (w[3], w[4]) == TIP_SIZE], 6)
+    if not tip:
+        cells["bubble"] = "not shown"
+    else:
+        t = tip[0]
+        corners = [(t[1], t[2]), (t[1] + TIP_SIZE[0], t[2]), (t[1], t[2] + TIP_SIZE[1]),
+                   (t[1] + TIP_SIZE[0], t[2] + TIP_SIZE[1])]
+        at_icon = box and any(box[0] <= x <= box[2] and box[1] <= y <= box[3] + 24 for x, y in corners)
+        if at_icon:
+            cells["bubble"] = "yes"
+        elif box:
+            cells["bubble"] = "no: at %d,%d, icon at %d,%d" % (t[1], t[2], box[0], box[1])
+        else:
+            cells["bubble"] = "at %d,%d (no icon drawn)" % (t[1], t[2])
+    try:
+        code = program.wait(20)
+        cells["exit"] = "yes" if code == 0 else "no (%d)" % code
+    except subprocess.TimeoutExpired:
+        cells["exit"] = "no (still running)"
+    return cells
+
+
+def shortcut(session, build):
+    path = os.path.join(session.home, "Desktop", "korvalin.desktop")
+    icon = os.path.join(session.dir, "red.png")
+    red_png(icon)
+    program = os.path.realpath(os.path.join(build, "bin", "korvalin"))
+    with open(path, "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=korvalin\nExec=\"%s\"\nIcon=%s\n" % (program, icon))
+    os.chmod(path, 0o755)
+    run(["gio", "set", path, "metadata::trusted", "true"], session.env)
+
+
+def kde(s):
+    s.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5")
+    s.start(["kwin_x11"])
+    wait_for(s.wm_running)
+    s.start(["plasmashell"])
+
+
+def xfce(s):
+    s.env.update(XDG_CURRENT_DESKTOP="XFCE")
+    s.start(["xfconfd"]) if shutil.which("xfconfd") else None
+    s.start(["xfwm4"])
+    wait_for(s.wm_running)
+    s.start(["xfce4-panel"])
+    s.start(["xfdesktop"])
+
+
+def mate(s):
+    s.env.update(XDG_CURRENT_DESKTOP="MATE")
+    s.start(["marco", "--no-composite"])
+    wait_for(s.wm_running)
+    s.start(["mate-panel"])
+    s.start(["caja", "-n", "--force-desktop"])
+
+
+DESKTOPS = {"kde": ("KDE Plasma 5.27", kde), "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}
+
+
+def measure(build, key):
+    title, start = DESKTOPS[key]
+    row = {"desktop": title}
+    for drag_first in (False, True):
+        s = Session(key)
+        try:
+            s.start_x()
+            shortcut(s, build)
+            start(s)
+            if not wait_for(s.wm_running, 20):
+                row["tray"] = "no window manager"
+                break
+            box = settled_red_box(s, 40)
+            if drag_first:
+                box = drag(s, box) if box else None
+                cells = quit_path(s, build, box)
+                row["drag"] = cells.get("bubble", "-") if box else "icon not dragged"
+            else:
+                cells = quit_path(s, build, box)
+                row.update(tray=cells.get("tray", "-"), show=cells.get("show", "-"),
+                           first=cells.get("bubble", "-"), exit=cells.get("exit", "-"))
+        finally:
+            s.close()
+    return row
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    keys = sys.argv[2:] or list(DESKTOPS)
+    print("| desktop | tray and balloon | show desktop | bubble at the icon on a first run | after a drag | exit 0 |")
+    print("|---|---|---|---|---|---|")
+    for key in keys:
+        r = measure(build, key)
+        print("| %s | %s | %s | %s | %s | %s |" % (r["desktop"], r.get("tray", "-"), r.get("show", "-"),
+                                                   r.get("first", "-"), r.get("drag", "-"), r.get("exit", "-")),
+              flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,10 +1,9 @@
 #include "platform/desktop/ShowingDesktop.h"
 
+#include "platform/desktop/XcbSupport.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <vector>
 #include <xcb/xcb.h>
@@ -12,22 +11,8 @@
 namespace desktop {
 namespace {
 
-struct Disconnect
-{
-    void operator()(xcb_connection_t* c) const { xcb_disconnect(c); }
-};
-struct Free
-{
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T> using Reply = std::unique_ptr<T, Free>;
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name)
-{
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+using xcb::Atom;
+using xcb::Reply;
 
 // The 32-bit values of a window's property of this type; nothing when it is missing or the
 // window does not exist.
@@ -60,7 +45,7 @@ bool WindowManagerRunning(xcb_connection_t* c, xcb_window_t root)
 DesktopToggle ToggleShowingDesktop()
 {
     int screenNumber = 0;
-    std::unique_ptr<xcb_connection_t, Disconnect> c(xcb_connect(nullptr, &screenNumber));
+    xcb::Connection c(xcb_connect(nullptr, &screenNumber));
     if (xcb_connection_has_error(c.get()))
         return DesktopToggle::Failed;
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(c.get()));

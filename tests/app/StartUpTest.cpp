@@ -44,6 +44,16 @@ void AnswerErrorBox(SeenBox& seen)
 }
 
 int argc = 1;
+// The window's caption as the X server holds it for taskbars, in xprop's words.
+QString CaptionOnTheTaskbar(const QWidget& window)
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window.winId()),
+                                          QStringLiteral("_NET_WM_NAME")});
+    xprop.waitForFinished();
+    return QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+}
+
 char arg0[] = "korvalin";
 char* argv[] = {arg0, nullptr};
 
@@ -105,12 +115,7 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
         QTimer::singleShot(0, [&] {
             onlyLauncherVisible = Form1->isVisible() && !Form2->isVisible() &&
                                   !Form3->isVisible() && Form1->parentWidget() == nullptr;
-            QProcess xprop;
-            xprop.start(QStringLiteral("xprop"),
-                        {QStringLiteral("-id"), QString::number(Form1->winId()),
-                         QStringLiteral("_NET_WM_NAME")});
-            xprop.waitForFinished();
-            launcherCaption = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+            launcherCaption = CaptionOnTheTaskbar(*Form1);
             Form1->close();
         });
     };
@@ -139,12 +144,7 @@ TEST(StartUp, CommandLineOptionsAreNotHonoured)
         QTimer::singleShot(0, [&] {
             arguments = QCoreApplication::arguments();
             platform = QGuiApplication::platformName();
-            QProcess xprop;
-            xprop.start(QStringLiteral("xprop"),
-                        {QStringLiteral("-id"), QString::number(Form1->winId()),
-                         QStringLiteral("_NET_WM_NAME")});
-            xprop.waitForFinished();
-            launcherCaption = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+            launcherCaption = CaptionOnTheTaskbar(*Form1);
             Form1->close();
         });
     };

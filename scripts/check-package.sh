@@ -91,12 +91,23 @@ run_in_session() {
 # launchable to the menu entry, whose Exec is the installed program. Errors and warnings fail;
 # lintian's other findings are shown.
 lint_package() {
-    local deb=$1 tree
+    local deb=$1 tree shared="" status=0
     echo "-- lintian $(basename "$deb")"
-    local lintian=(lintian --display-info --fail-on error,warning "$deb")
-    # It needs no privileges, so as root it does not get them.
-    [[ $(id -u) -ne 0 ]] || lintian=(env HOME=/tmp runuser -u nobody -- "${lintian[@]}")
-    "${lintian[@]}" || fail "lintian finds errors or warnings in the package"
+    local lintian=(lintian --display-info --fail-on error,warning)
+    if [[ $(id -u) -ne 0 ]]; then
+        lintian+=("$deb")
+    else
+        # It needs no privileges, so as root it does not get them: it reads a copy of the
+        # package from a folder of its own, since the build may lie where only root may look
+        # (under /root, say).
+        shared=$(mktemp -d)
+        chmod 755 "$shared"
+        cp "$deb" "$shared/"
+        lintian=(env HOME=/tmp runuser -u nobody -- "${lintian[@]}" "$shared/$(basename "$deb")")
+    fi
+    (cd / && "${lintian[@]}") || status=$?
+    [[ -z $shared ]] || rm -rf "$shared"
+    [[ $status -eq 0 ]] || fail "lintian finds errors or warnings in the package"
     echo "ok: lintian finds no error and no warning"
 
     tree=$(mktemp -d)

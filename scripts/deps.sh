@@ -17,7 +17,7 @@ packages=(
     libglib2.0-bin desktop-file-utils
     dpkg-dev file iproute2
     lintian appstream
-    caja at-spi2-core libatk-adaptor
+    caja at-spi2-core libatk-adaptor libgail-common
 )
 if [[ "${1:-}" == "--desktops" ]]; then
     packages+=(

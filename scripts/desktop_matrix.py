@@ -297,10 +297,20 @@ def shortcut(session, build):
     run(["gio", "set", path, "metadata::trusted", "true"], session.env)
 
 
+def bus_name_owned(session, name):
+    return "true" in run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                          "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner", name],
+                         session.env)
+
+
 def kde(s):
     s.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5")
     s.start(["kwin_x11"])
     wait_for(s.wm_running)
+    # As Plasma's session does: kded5 hosts the StatusNotifier watcher, and plasmashell's tray
+    # and notifications applets register with it.
+    s.start(["kded5"])
+    wait_for(lambda: bus_name_owned(s, "org.kde.StatusNotifierWatcher"), 20)
     s.start(["plasmashell"])
 
 

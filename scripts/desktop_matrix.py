@@ -139,7 +139,7 @@ def windows_of(session, pid):
 
 
 def visible_windows(session):
-    return run(["xdotool", "search", "--onlyvisible", "--name", "."], session.env).split()
+    return run(["xdotool", "search", "--onlyvisible", "--class", "."], session.env).split()
 
 
 def red_box(session):

@@ -134,6 +134,14 @@ public:
     {
     }
 
+    // The calls asked ahead and never needed are let end first, by the deadline at the latest:
+    // QtDBus does not survive a reply still on its way when the connection goes.
+    ~BusAccessibleTree() override
+    {
+        for (auto& [question, call] : m_asked)
+            call.waitForFinished();
+    }
+
     std::vector<AccessibleRef> Applications() override
     {
         const auto reply =

@@ -208,7 +208,11 @@ public:
                 layout.screens.push_back(ToScreenRect(screen->geometry()));
             if (const QScreen* primary = QGuiApplication::primaryScreen())
                 layout.workArea = ToScreenRect(primary->availableVirtualGeometry());
-            layout.lineHeight = DesktopLineHeight();
+            // Only Plasma's grid needs the font, and only where Plasma keeps its desktop's layout
+            // is it measured.
+            if (QFileInfo::exists(Folder(QStandardPaths::GenericConfigLocation) +
+                                  QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc")))
+                layout.lineHeight = DesktopLineHeight();
         }
         auto runGio = [](const std::vector<std::string>& arguments) {
             QStringList list;

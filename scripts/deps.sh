@@ -21,7 +21,7 @@ packages=(
 )
 if [[ "${1:-}" == "--desktops" ]]; then
     packages+=(
-        kwin-x11 plasma-desktop plasma-workspace plasma-framework
+        kwin-x11 plasma-desktop plasma-workspace plasma-framework kded5
         xfwm4 xfce4-panel xfdesktop4 xfce4-session xfconf
         marco mate-panel mate-session-manager mate-settings-daemon-common
         cinnamon muffin nemo

@@ -139,7 +139,7 @@ def windows_of(session, pid):
 
 
 def visible_windows(session):
-    return run(["xdotool", "search", "--onlyvisible", "--name", "."], session.env).split()
+    return run(["xdotool", "search", "--onlyvisible", "--class", "."], session.env).split()
 
 
 def red_box(session):
@@ -297,10 +297,34 @@ def shortcut(session, build):
     run(["gio", "set", path, "metadata::trusted", "true"], session.env)
 
 
-def kde(s):
+def bus_name_owned(session, name):
+    return "true" in run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                          "/org/freedesktop/DBus", "-m", "org.freedesktop.DBus.NameHasOwner", name],
+                         session.env)
+
+
+def kde(s, accessible=False):
     s.env.update(XDG_CURRENT_DESKTOP="KDE", KDE_FULL_SESSION="true", KDE_SESSION_VERSION="5")
     s.start(["kwin_x11"])
-    wait_for(s.wm_running)
+    wait_for(s.wm_running, 40)
+    if accessible:
+        # As with a screen reader: the accessibility bus runs, is named on the root window (set
+        # once a client holds the server, which Xvfb resets when its last client goes) and the
+        # screen reader is on, all before plasmashell starts. Without the root window's name,
+        # plasmashell's Qt 5 asks for the bus's address too late and never registers.
+        address = re.search(r"'([^']+)'", run(["gdbus", "call", "--session", "-d", "org.a11y.Bus",
+                                               "-o", "/org/a11y/bus", "-m",
+                                               "org.a11y.Bus.GetAddress"], s.env))
+        if address:
+            run(["xprop", "-root", "-f", "AT_SPI_BUS", "8s", "-set", "AT_SPI_BUS",
+                 address.group(1)], s.env)
+        run(["gdbus", "call", "--session", "-d", "org.a11y.Bus", "-o", "/org/a11y/bus", "-m",
+             "org.freedesktop.DBus.Properties.Set", "org.a11y.Status", "ScreenReaderEnabled",
+             "<true>"], s.env)
+    # As Plasma's session does: kded5 hosts the StatusNotifier watcher, and plasmashell's tray
+    # and notifications applets register with it.
+    s.start(["kded5"])
+    wait_for(lambda: bus_name_owned(s, "org.kde.StatusNotifierWatcher"), 20)
     s.start(["plasmashell"])
 
 
@@ -321,7 +345,8 @@ def mate(s):
     s.start(["caja", "-n", "--force-desktop"])
 
 
-DESKTOPS = {"kde": ("KDE Plasma 5.27", kde), "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}
+DESKTOPS = {"kde": ("KDE Plasma 5.27", kde),
+            "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)), "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}
 
 
 def measure(build, key):
@@ -333,8 +358,8 @@ def measure(build, key):
             s.start_x()
             shortcut(s, build)
             start(s)
-            if not wait_for(s.wm_running, 20):
-                row["tray"] = "no window manager"
+            if not wait_for(s.wm_running, 40):
+                row["drag" if drag_first else "tray"] = "no window manager"
                 break
             box = settled_red_box(s, 40)
             if drag_first:

@@ -12,10 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace desktop {
@@ -132,6 +134,14 @@ public:
     {
     }
 
+    // The calls asked ahead and never needed are let end first, by the deadline at the latest:
+    // QtDBus does not survive a reply still on its way when the connection goes.
+    ~BusAccessibleTree() override
+    {
+        for (auto& [question, call] : m_asked)
+            call.waitForFinished();
+    }
+
     std::vector<AccessibleRef> Applications() override
     {
         const auto reply =
@@ -154,10 +164,7 @@ public:
 
     std::optional<std::u16string> Name(const AccessibleRef& accessible) override
     {
-        const auto reply = Call(m_bus,
-                                PropertyCall(Service(accessible), Path(accessible), kAccessible,
-                                             QStringLiteral("Name")),
-                                m_deadline);
+        const auto reply = Answer(accessible, Question::Name);
         if (!reply)
             return std::nullopt;
         return FirstValue(*reply).toString().toStdU16String();
@@ -165,7 +172,7 @@ public:
 
     std::optional<std::uint32_t> Role(const AccessibleRef& accessible) override
     {
-        const auto reply = Call(m_bus, Method(accessible, kAccessible, "GetRole"), m_deadline);
+        const auto reply = Answer(accessible, Question::Role);
         if (!reply)
             return std::nullopt;
         bool ok = false;
@@ -174,21 +181,21 @@ public:
     }
 
     // ChildCount and GetChildAtIndex, asked all at once: GTK's GetChildren leaves out the
-    // children it has not yet made accessibles for.
+    // children it has not yet made accessibles for. What the walk asks of each child next is
+    // asked at once too.
     std::optional<std::vector<AccessibleRef>> Children(const AccessibleRef& accessible) override
     {
-        const auto reply = Call(m_bus,
-                                PropertyCall(Service(accessible), Path(accessible), kAccessible,
-                                             QStringLiteral("ChildCount")),
-                                m_deadline);
+        const auto reply = Answer(accessible, Question::ChildCount);
         if (!reply)
             return std::nullopt;
         const int count = std::min(FirstValue(*reply).toInt(), kMostChildren);
+        // A call given no time at all would wait QtDBus's own, far longer, timeout.
         std::vector<QDBusPendingCall> calls;
-        for (int i = 0; i < count && MillisecondsLeft(m_deadline) > 0; ++i) {
+        for (int i = 0, left = MillisecondsLeft(m_deadline); i < count && left > 0;
+             ++i, left = MillisecondsLeft(m_deadline)) {
             auto call = Method(accessible, kAccessible, "GetChildAtIndex");
             call << i;
-            calls.push_back(m_bus.asyncCall(call, MillisecondsLeft(m_deadline)));
+            calls.push_back(m_bus.asyncCall(call, left));
         }
         std::vector<AccessibleRef> children;
         for (auto& call : calls) {
@@ -199,6 +206,14 @@ public:
             if (auto child = ReadReference(answer.arguments().constFirst().value<QDBusArgument>()))
                 children.push_back(std::move(*child));
         }
+        for (const auto& child : children)
+            for (auto question : {Question::Role, Question::Name, Question::ChildCount}) {
+                const int left = MillisecondsLeft(m_deadline);
+                if (left <= 0)
+                    return children;
+                m_asked.insert_or_assign({child.service, child.path, question},
+                                         m_bus.asyncCall(Message(child, question), left));
+            }
         return children;
     }
 
@@ -220,6 +235,43 @@ public:
     bool Expired() const override { return MillisecondsLeft(m_deadline) <= 0; }
 
 private:
+    // The questions asked ahead of the walk.
+    enum class Question
+    {
+        Role,
+        Name,
+        ChildCount,
+    };
+
+    static QDBusMessage Message(const AccessibleRef& a, Question question)
+    {
+        switch (question) {
+        case Question::Role:
+            return Method(a, kAccessible, "GetRole");
+        case Question::Name:
+            return PropertyCall(Service(a), Path(a), kAccessible, QStringLiteral("Name"));
+        case Question::ChildCount:
+            break;
+        }
+        return PropertyCall(Service(a), Path(a), kAccessible, QStringLiteral("ChildCount"));
+    }
+
+    // The reply to the question, from the call asked ahead where there is one.
+    std::optional<QDBusMessage> Answer(const AccessibleRef& a, Question question)
+    {
+        const auto asked = m_asked.find({a.service, a.path, question});
+        if (asked == m_asked.end())
+            return Call(m_bus, Message(a, question), m_deadline);
+        auto call = asked->second;
+        m_asked.erase(asked);
+        call.waitForFinished(); // asked with the time that was left then, so it ends by the
+                                // deadline
+        auto reply = call.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return std::nullopt;
+        return reply;
+    }
+
     static QString Service(const AccessibleRef& a) { return QString::fromStdString(a.service); }
     static QString Path(const AccessibleRef& a) { return QString::fromStdString(a.path); }
     static QDBusMessage Method(const AccessibleRef& a, const QString& interface, const char* method)
@@ -230,6 +282,7 @@ private:
 
     QDBusConnection m_bus;
     Clock::time_point m_deadline;
+    std::map<std::tuple<std::string, std::string, Question>, QDBusPendingCall> m_asked;
 };
 
 // The accessibility bus's address, when someone provides that bus on the session bus. Asking

@@ -64,7 +64,7 @@ bool WalkInto(std::uint32_t role)
 bool MayBeIcon(std::uint32_t role, std::u16string_view name)
 {
     return !name.empty() && (Is(role, AccessibleRole::Icon) || Is(role, AccessibleRole::ListItem) ||
-                             Is(role, AccessibleRole::Unknown));
+                             Is(role, AccessibleRole::Canvas) || Is(role, AccessibleRole::Unknown));
 }
 
 std::optional<DesktopIcon> IconFromExtents(std::u16string label, const ScreenRect& extents,

@@ -18,6 +18,7 @@ namespace desktop {
 // The AT-SPI roles the walk tells apart (AtspiRole).
 enum class AccessibleRole : std::uint32_t
 {
+    Canvas = 6,
     Icon = 26,
     ListItem = 32,
     Menu = 33,
@@ -56,7 +57,8 @@ bool IsIconManager(std::u16string_view applicationName);
 // Whether the walk looks into an accessible's children: menus hold no icons.
 bool WalkInto(std::uint32_t role);
 
-// Whether an accessible of this role and name may be a desktop icon: an icon, a list item or an
+// Whether an accessible of this role and name may be a desktop icon: an icon, a list item, a
+// canvas (Plasma's folder view gives its items that role, and their grid cells as extents) or an
 // accessible of unknown role, with a label.
 bool MayBeIcon(std::uint32_t role, std::u16string_view name);
 

@@ -1,8 +1,8 @@
 #include "platform/desktop/DesktopIconSources.h"
 
+#include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/IconPositions.h"
-#include "platform/codepage/Utf8.h"
 
 #include <algorithm>
 #include <fstream>
@@ -47,6 +47,51 @@ std::vector<fs::path> ListFolder(const fs::path& folder)
 bool IsPlainFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(c | 0x20);
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// A URL's path with its %xx escapes undone; nothing when an escape is broken.
+std::optional<std::string> PercentDecoded(std::string_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        const int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
+        if (low < 0)
+            return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return out;
+}
+
+// The name of the file in the desktop folder that a folder-view URL stands for.
+std::optional<std::string> DesktopFileOfUrl(std::string_view url, const fs::path& desktop)
+{
+    constexpr std::string_view desktopScheme = "desktop:/", fileScheme = "file://";
+    std::optional<std::string> path;
+    if (url.starts_with(desktopScheme)) {
+        path = PercentDecoded(url.substr(desktopScheme.size()));
+    } else if (url.starts_with(fileScheme)) {
+        auto full = PercentDecoded(url.substr(fileScheme.size()));
+        auto folder = desktop.string() + '/';
+        if (full && full->starts_with(folder))
+            path = full->substr(folder.size());
+    }
+    if (!path || !IsPlainFileName(*path))
+        return std::nullopt;
+    return path;
 }
 
 } // namespace
@@ -164,6 +209,26 @@ std::vector<DesktopIcon> PcmanfmSource::Icons(const DesktopLayout& layout) const
     return icons;
 }
 
+PlasmaFolderSource::PlasmaFolderSource(fs::path desktopDirectory, fs::path configHome)
+    : m_desktop(std::move(desktopDirectory)), m_config(std::move(configHome))
+{
+}
+
+std::vector<DesktopIcon> PlasmaFolderSource::Icons(const DesktopLayout& layout) const
+{
+    if (layout.screens.empty())
+        return {};
+    auto text = ReadSmallFile(m_config / "plasma-org.kde.plasma.desktop-appletsrc");
+    if (!text)
+        return {};
+    const PlasmaFolderGrid grid{layout.screens.front(), layout.workArea, layout.lineHeight};
+    std::vector<DesktopIcon> icons;
+    for (const auto& item : ParsePlasmaFolderPositions(*text, grid, layout.screens))
+        if (auto name = DesktopFileOfUrl(item.key, m_desktop); name && Exists(m_desktop / *name))
+            icons.push_back({IconLabel(m_desktop / *name), item.x, item.y});
+    return icons;
+}
+
 std::vector<std::unique_ptr<DesktopIconSource>>
 StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome, GioRunner runGio)
 {
@@ -174,6 +239,7 @@ StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome
         std::make_unique<PcmanfmSource>(PcmanfmSource::Flavour::Gtk, desktopDirectory, configHome));
     sources.push_back(
         std::make_unique<PcmanfmSource>(PcmanfmSource::Flavour::Qt, desktopDirectory, configHome));
+    sources.push_back(std::make_unique<PlasmaFolderSource>(desktopDirectory, configHome));
     return sources;
 }
 

@@ -20,6 +20,8 @@ struct DesktopLayout
 {
     std::vector<ScreenRect> screens;
     ScreenRect workArea;
+    // The height of a line of the desktop's label font, in pixels; 0 when it is not known.
+    double lineHeight = 0;
 };
 
 class DesktopIconSource
@@ -83,7 +85,22 @@ private:
     std::filesystem::path m_config;
 };
 
-// The sources in the order they are asked: GIO metadata, xfdesktop, PCManFM, PCManFM-Qt.
+// Plasma's folder view on the desktop: plasma-org.kde.plasma.desktop-appletsrc, over screen 0
+// and the work area. Its items are URLs; those of files directly in the desktop folder
+// ("desktop:/<name>" or the file's own URL) that are still there count.
+class PlasmaFolderSource : public DesktopIconSource
+{
+public:
+    PlasmaFolderSource(std::filesystem::path desktopDirectory, std::filesystem::path configHome);
+    std::vector<DesktopIcon> Icons(const DesktopLayout& layout) const override;
+
+private:
+    std::filesystem::path m_desktop;
+    std::filesystem::path m_config;
+};
+
+// The sources in the order they are asked: GIO metadata, xfdesktop, PCManFM, PCManFM-Qt,
+// Plasma's folder view.
 std::vector<std::unique_ptr<DesktopIconSource>>
 StandardIconSources(const std::filesystem::path& desktopDirectory,
                     const std::filesystem::path& configHome, GioRunner runGio);

@@ -61,6 +61,28 @@ std::string XfdesktopPositionFileName(const XfdesktopGrid& grid);
 std::vector<PlacedItem> ParseXfdesktopIcons(std::string_view text, const XfdesktopGrid& grid,
                                             const std::vector<ScreenRect>& screens);
 
+// Plasma 5's folder view on the desktop keeps grid cells too, in the "positions" entry of its
+// containment's [General] group in plasma-org.kde.plasma.desktop-appletsrc: a JSON object that
+// maps a screen resolution "<w>x<h>" to a list of strings, the grid's header (how many rows are
+// in use, how many cells a row holds) followed by three strings per item (its URL, its row, its
+// column). The grid fills the screen's available area from its upper-left corner: a row's cells
+// share its width evenly (whole pixels), and the rows are as many items' natural heights as fit,
+// the rest of the height shared out among them.
+struct PlasmaFolderGrid
+{
+    ScreenRect screen;     // the containment's screen, whose resolution keys the positions
+    ScreenRect area;       // that screen less its panels
+    double lineHeight = 0; // the height of a line of the desktop's font, in pixels
+};
+
+// The containment's positions for the grid's screen resolution, each item at the place the
+// placement expects of it: 50 pixels left of its cell's middle, at the cell's top. Only the
+// desktop's folder-view containment on screen 0, laid out in rows from the left (Plasma's
+// default arrangement and alignment), is read; nothing for any other.
+std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
+                                                   const PlasmaFolderGrid& grid,
+                                                   const std::vector<ScreenRect>& screens);
+
 // One file's part of what "gio info -a metadata:: FILE..." prints.
 struct GioFileInfo
 {

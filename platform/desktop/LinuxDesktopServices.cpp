@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/KeyFile.h"
 #include "platform/desktop/ShowingDesktop.h"
 #include "platform/desktop/TrustedMark.h"
 
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -109,6 +112,21 @@ std::optional<std::string> RunGio(const QStringList& arguments)
     return process.readAllStandardOutput().toStdString();
 }
 
+// The height of a line of the font Plasma's desktop labels are set in: the "font" of kdeglobals'
+// [General] group, Plasma's own default where none is set.
+double DesktopLineHeight()
+{
+    QFont font(QStringLiteral("Noto Sans"), 10);
+    QFile file(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals"));
+    if (file.size() < (1 << 20) && file.open(QIODevice::ReadOnly)) {
+        const auto groups = ParseKeyFile(file.readAll().toStdString());
+        if (const auto* general = FindGroup(groups, "General"))
+            if (const auto* value = general->Find("font"))
+                font.fromString(QString::fromStdString(*value));
+    }
+    return QFontMetrics(font).height();
+}
+
 class LinuxDesktopServices final : public DesktopServices
 {
 public:
@@ -190,6 +208,11 @@ public:
                 layout.screens.push_back(ToScreenRect(screen->geometry()));
             if (const QScreen* primary = QGuiApplication::primaryScreen())
                 layout.workArea = ToScreenRect(primary->availableVirtualGeometry());
+            // Only Plasma's grid needs the font, and only where Plasma keeps its desktop's layout
+            // is it measured.
+            if (QFileInfo::exists(Folder(QStandardPaths::GenericConfigLocation) +
+                                  QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc")))
+                layout.lineHeight = DesktopLineHeight();
         }
         auto runGio = [](const std::vector<std::string>& arguments) {
             QStringList list;

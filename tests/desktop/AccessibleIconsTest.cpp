@@ -56,6 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentsCase{"CajaIconAndLabel", {43, 182, 92, 72}, {{39, 182}}},
         // PCManFM and PCManFM-Qt: the grid cell, as wide as the anchor offset twice over.
         ExtentsCase{"GridCell", {600, 400, 100, 90}, {{600, 400}}},
+        // Plasma 5.27's folder view: the grid cell of an icon drawn at (1704,813).
+        ExtentsCase{"PlasmaGridCell", {1680, 805, 112, 115}, {{1686, 805}}},
         ExtentsCase{"OddWidthRoundsDown", {10, 10, 81, 60}, {{0, 10}}},
         ExtentsCase{"LeftEdgeGivesANegativeCorner", {0, 0, 64, 64}, {{-18, 0}}},
         ExtentsCase{"SecondMonitor", {2000, 100, 90, 70}, {{1995, 100}}},
@@ -99,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RoleCase{"Icon", kIcon, u"Korvalin", true, true},
                     RoleCase{"ListItem", kListItem, u"Korvalin", true, true},
                     RoleCase{"Unknown", kUnknown, u"Korvalin", true, true},
+                    RoleCase{"PlasmaFolderItem", static_cast<std::uint32_t>(AccessibleRole::Canvas),
+                             u"Korvalin", true, true},
+                    RoleCase{"EmptyPlasmaCell", static_cast<std::uint32_t>(AccessibleRole::Canvas),
+                             u"", false, true},
                     RoleCase{"IconWithoutLabel", kIcon, u"", false, true},
                     RoleCase{"Label", kLabel, u"Korvalin", false, true},
                     RoleCase{"PushButton", kPushButton, u"Korvalin", false, true},

@@ -205,8 +205,38 @@ TEST(GioMetadataSource, GivesNothingWithoutGioOrFiles)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(PlasmaFolderSource, ReadsTheDesktopsFilesThatAreStillThere)
+{
+    TempDir dir;
+    dir.Write("Desktop/korvalin.desktop", Entry("Korvalin"));
+    dir.Write("Desktop/notes x.txt", "");
+    dir.Write("Desktop/sub/inner.txt", "");
+    auto desktopDir = dir.path() / "Desktop";
+    // Cells 112 wide and 115 high (a 1036-pixel work area, lines 16 high).
+    dir.Write("config/plasma-org.kde.plasma.desktop-appletsrc",
+              "[Containments][1]\nlastScreen=0\nplugin=org.kde.plasma.folder\n\n"
+              "[Containments][1][General]\npositions={\"1920x1080\":[\"2\"\\\\,\"17\"\\\\,"
+              "\"desktop:/korvalin.desktop\"\\\\,\"1\"\\\\,\"2\"\\\\,"
+              "\"file://" +
+                  desktopDir.string() +
+                  "/notes%20x.txt\"\\\\,\"0\"\\\\,\"0\"\\\\,"
+                  "\"desktop:/gone.txt\"\\\\,\"0\"\\\\,\"1\"\\\\,"
+                  "\"desktop:/sub/inner.txt\"\\\\,\"0\"\\\\,\"3\"\\\\,"
+                  "\"desktop:/%zz\"\\\\,\"0\"\\\\,\"4\"\\\\,"
+                  "\"file:///elsewhere/korvalin.desktop\"\\\\,\"0\"\\\\,\"5\"\\\\,"
+                  "\"desktop:/..\"\\\\,\"0\"\\\\,\"6\"]}\n");
+    desktop::PlasmaFolderSource source(desktopDir, dir.path() / "config");
+    const DesktopLayout layout{{{0, 0, 1920, 1080}}, {0, 0, 1920, 1036}, 16};
+    EXPECT_EQ(source.Icons(layout),
+              (std::vector<DesktopIcon>{{u"Korvalin", 230, 115}, {u"notes x.txt", 6, 0}}));
+    EXPECT_TRUE(source.Icons({{{0, 0, 1920, 1080}}, {0, 0, 1920, 1036}, 0}).empty());
+    EXPECT_TRUE(source.Icons({{}, {0, 0, 1920, 1036}, 16}).empty());
+    desktop::PlasmaFolderSource noFile(desktopDir, dir.path() / "missing");
+    EXPECT_TRUE(noFile.Icons(layout).empty());
+}
+
 // The same icon placed by every manager at once: the sources answer one after the other.
-TEST(StandardIconSources, AskGioThenXfdesktopThenPcmanfmThenPcmanfmQt)
+TEST(StandardIconSources, AskGioThenXfdesktopThenPcmanfmThenPcmanfmQtThenPlasma)
 {
     TempDir dir;
     auto entry = dir.Write("Desktop/k.desktop", Entry("K"));
@@ -214,14 +244,21 @@ TEST(StandardIconSources, AskGioThenXfdesktopThenPcmanfmThenPcmanfmQt)
               "[" + entry.string() + "]\nrow=0\ncol=0\n");
     dir.Write("config/pcmanfm/default/desktop-items-0.conf", "[k.desktop]\nx=2\ny=2\n");
     dir.Write("config/pcmanfm-qt/default/desktop-items-0.conf", "[k.desktop]\npos=@Point(3 3)\n");
+    dir.Write("config/plasma-org.kde.plasma.desktop-appletsrc",
+              "[Containments][1]\nlastScreen=0\nplugin=org.kde.plasma.folder\n"
+              "[Containments][1][General]\n"
+              "positions={\"1920x1080\":[\"1\",\"17\",\"desktop:/k.desktop\",\"1\",\"0\"]}\n");
     auto runGio = [&](const std::vector<std::string>&) -> std::optional<std::string> {
         return "uri: x\nlocal path: " + entry.string() +
                "\nattributes:\n  metadata::nautilus-icon-position: 1,1\n";
     };
     auto sources =
         desktop::StandardIconSources(dir.path() / "Desktop", dir.path() / "config", runGio);
-    EXPECT_EQ(desktop::CollectIcons(sources, kLayout),
-              (std::vector<DesktopIcon>{{u"K", 1, 1}, {u"K", 22, 17}, {u"K", 2, 2}, {u"K", 3, 3}}));
+    // The 1052-pixel work area holds 9 rows of 116 pixels.
+    const DesktopLayout layout{kLayout.screens, kLayout.workArea, 16};
+    EXPECT_EQ(desktop::CollectIcons(sources, layout),
+              (std::vector<DesktopIcon>{
+                  {u"K", 1, 1}, {u"K", 22, 17}, {u"K", 2, 2}, {u"K", 3, 3}, {u"K", 6, 116}}));
 }
 
 } // namespace

@@ -134,6 +134,129 @@ TEST(ParseXfdesktopIcons, NeedsACellOnAScreen)
     EXPECT_TRUE(desktop::ParseXfdesktopIcons("[a]\nrow=0\ncol=0\n", tiny, kOneScreen).empty());
 }
 
+// The desktop's folder view on screen 0 with these settings and positions, beside a panel whose
+// own entries must not count.
+std::string PlasmaApplets(std::string_view positions, std::string_view settings = "",
+                          std::string_view screen = "0")
+{
+    return "[Containments][2]\nlastScreen=0\nplugin=org.kde.panel\n\n"
+           "[Containments][2][General]\n"
+           "positions={\"1920x1080\":[\"1\"\\\\,\"17\"\\\\,\"desktop:/"
+           "panel\"\\\\,\"0\"\\\\,\"0\"]}\n\n"
+           "[Containments][7]\nlastScreen=" +
+           std::string(screen) + "\nplugin=org.kde.plasma.folder\n\n[Containments][7][General]\n" +
+           std::string(settings) + "positions=" + std::string(positions) + "\n";
+}
+
+TEST(ParsePlasmaFolderPositions, TurnsGridCellsIntoPixels)
+{
+    // Plasma 5.27 under Xvfb at 1920 x 1080 with its 44-pixel panel at the bottom, DejaVu Sans
+    // lines 16 pixels high: 17 columns of 112 pixels, 9 rows of 115. The 64-pixel icons were drawn
+    // at (1704,813) in row 7, column 15, and at (584,353) in row 3, column 5: the placement
+    // points 50 pixels right of and below what is read, inside the icon.
+    const desktop::PlasmaFolderGrid grid{{0, 0, 1920, 1080}, {0, 0, 1920, 1036}, 16};
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        desktop::PlasmaFolderGrid grid;
+        std::vector<PlacedItem> expected;
+    };
+    const Case cases[] = {
+        {"MeasuredFile",
+         Fixture("plasma-org.kde.plasma.desktop-appletsrc"),
+         grid,
+         {{"desktop:/korvalin.desktop", 1686, 805}}},
+        {"MeasuredSecondDrag",
+         PlasmaApplets(R"({"1920x1080":["4"\\,"17"\\,"desktop:/korvalin.desktop"\\,"3"\\,"5"]})"),
+         grid,
+         {{"desktop:/korvalin.desktop", 566, 345}}},
+        {"SeveralItemsOfTheScreensResolution",
+         PlasmaApplets(R"({"1280x1024":["1"\\,"11"\\,"desktop:/a"\\,"0"\\,"3"]\\,)"
+                       R"( "1920x1080":["2"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"\\,)"
+                       R"("desktop:/b"\\,"1"\\,"16"]})"),
+         grid,
+         {{"desktop:/a", 6, 0}, {"desktop:/b", 1798, 115}}},
+        {"JsonEscapesInTheUrl",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/\\u6e38\\u620f \\"1\\".desktop"\\,)"
+                       R"("0"\\,"1"]})"),
+         grid,
+         {{"desktop:/游戏 \"1\".desktop", 118, 0}}},
+        {"UnderATopPanel",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"2"\\,"0"]})"),
+         {{0, 0, 1920, 1080}, {0, 44, 1920, 1036}, 16},
+         {{"desktop:/a", 6, 274}}},
+        {"LargerFontFewerTallerRows",
+         // 64 + 2 x 20 + 16 = 120 pixels: 8 rows of 129.
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"7"\\,"0"]})"),
+         {{0, 0, 1920, 1080}, {0, 0, 1920, 1036}, 20},
+         {{"desktop:/a", 6, 903}}},
+        {"SmallerIconsMoreRows",
+         // 48 + 2 x 16 + 16 = 96 pixels: 10 rows of 103; one text line, 80: 12 rows of 86.
+         PlasmaApplets(R"({"1920x1080":["1"\\,"20"\\,"desktop:/a"\\,"9"\\,"19"]})", "iconSize=3\n"),
+         grid,
+         {{"desktop:/a", 1822, 927}}},
+        {"OneTextLine",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"20"\\,"desktop:/a"\\,"11"\\,"1"]})",
+                       "iconSize=3\ntextLines=1\n"),
+         grid,
+         {{"desktop:/a", 94, 946}}},
+        {"CellsOutsideTheGridLeftOut",
+         PlasmaApplets(R"({"1920x1080":["9"\\,"17"\\,"desktop:/row"\\,"9"\\,"0"\\,)"
+                       R"("desktop:/column"\\,"0"\\,"17"\\,"desktop:/negative"\\,"-1"\\,"0"\\,)"
+                       R"("desktop:/word"\\,"x"\\,"0"\\,"desktop:/last"\\,"8"\\,"16"\\,)"
+                       R"("desktop:/cut short"\\,"1"]})"),
+         grid,
+         {{"desktop:/last", 1798, 920}}},
+        {"OtherResolutionOnly",
+         PlasmaApplets(R"({"1280x1024":["1"\\,"11"\\,"desktop:/a"\\,"0"\\,"0"]})"),
+         grid,
+         {}},
+        {"ColumnsArrangement",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"9"\\,"desktop:/a"\\,"0"\\,"0"]})",
+                       "arrangement=1\n"),
+         grid,
+         {}},
+        {"RightAlignment",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"]})", "alignment=1\n"),
+         grid,
+         {}},
+        {"UnknownIconSize",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"]})", "iconSize=6\n"),
+         grid,
+         {}},
+        {"BrokenJson",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"})"),
+         grid,
+         {}},
+        {"TextAfterTheObject",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"]}x)"),
+         grid,
+         {}},
+        {"NoColumns",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"0"\\,"desktop:/a"\\,"0"\\,"0"]})"),
+         grid,
+         {}},
+        {"FolderViewOnAnotherScreen",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"]})", "", "1"),
+         grid,
+         {}},
+        {"FontNotKnown",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"]})"),
+         {{0, 0, 1920, 1080}, {0, 0, 1920, 1036}, 0},
+         {}},
+        {"NotAScreen",
+         PlasmaApplets(R"({"1920x1080":["1"\\,"17"\\,"desktop:/a"\\,"0"\\,"0"]})"),
+         {{0, 0, 1920, 1080}, {0, 0, 0, 0}, 16},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop::ParsePlasmaFolderPositions(c.text, c.grid, kOneScreen), c.expected);
+    }
+    EXPECT_TRUE(desktop::ParsePlasmaFolderPositions(cases[0].text, grid, {}).empty());
+}
+
 TEST(ParseGioInfo, ReadsEachFilesAttributes)
 {
     EXPECT_EQ(

@@ -345,8 +345,43 @@ def mate(s):
     s.start(["caja", "-n", "--force-desktop"])
 
 
-DESKTOPS = {"kde": ("KDE Plasma 5.27", kde),
-            "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)), "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}
+def system_bus(s):
+    """A system bus of the session's own: GNOME Shell and Cinnamon stop at start without one."""
+    path = os.path.join(s.dir, "system_bus_socket")
+    s.start(["dbus-daemon", "--config-file=/usr/share/dbus-1/session.conf", "--nofork",
+             "--address=unix:path=" + path])
+    wait_for(lambda: os.path.exists(path), 10)
+    s.env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + path
+
+
+def without_logind(args):
+    """The command in a mount namespace of its own with /run/systemd hidden: where the machine
+    has /run/systemd/seats, GNOME Shell and Cinnamon take logind, which the session's own system
+    bus does not have, and stop at start."""
+    return ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+            'mount -t tmpfs none /run/systemd && exec "$@"', "sh"] + args
+
+
+def gnome(s):
+    s.env.update(XDG_CURRENT_DESKTOP="GNOME", XDG_SESSION_DESKTOP="gnome", XDG_SESSION_TYPE="x11",
+                 LIBGL_ALWAYS_SOFTWARE="1")
+    system_bus(s)
+    run(["gsettings", "set", "org.gnome.shell", "enabled-extensions",
+         "['ding@rastersoft.com', 'ubuntu-appindicators@ubuntu.com']"], s.env)
+    s.start(without_logind(["gnome-shell", "--x11", "--replace"]))
+    wait_for(s.wm_running, 40)
+    # The shell starts in the overview, over the desktop and its icons.
+    wait_for(lambda: "true" in run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o",
+                                    "/org/gnome/Shell", "-m", "org.freedesktop.DBus.Properties.Get",
+                                    "org.gnome.Shell", "OverviewActive"], s.env), 20)
+    run(["gdbus", "call", "--session", "-d", "org.gnome.Shell", "-o", "/org/gnome/Shell", "-m",
+         "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<false>"], s.env)
+
+
+DESKTOPS = {"gnome": ("GNOME Shell 43 on X11 (desktop-icons-ng, AppIndicator)", gnome),
+            "kde": ("KDE Plasma 5.27", kde),
+            "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)),
+            "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}
 
 
 def measure(build, key):

@@ -378,7 +378,20 @@ def gnome(s):
          "org.freedesktop.DBus.Properties.Set", "org.gnome.Shell", "OverviewActive", "<false>"], s.env)
 
 
+def cinnamon(s):
+    s.env.update(XDG_CURRENT_DESKTOP="X-Cinnamon", XDG_SESSION_DESKTOP="cinnamon",
+                 XDG_SESSION_TYPE="x11", LIBGL_ALWAYS_SOFTWARE="1")
+    system_bus(s)
+    # nemo-desktop refuses to run as root unless told otherwise.
+    if os.geteuid() == 0:
+        run(["gsettings", "set", "org.nemo.preferences", "treat-root-as-normal", "true"], s.env)
+    s.start(without_logind(["cinnamon", "--replace"]))
+    wait_for(s.wm_running, 40)
+    s.start(["nemo-desktop"])
+
+
 DESKTOPS = {"gnome": ("GNOME Shell 43 on X11 (desktop-icons-ng, AppIndicator)", gnome),
+            "cinnamon": ("Cinnamon 5.6", cinnamon),
             "kde": ("KDE Plasma 5.27", kde),
             "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)),
             "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}

@@ -13,6 +13,8 @@
 //       launcher's browser size showing about:blank beside it (the launcher's and the game
 //       window's pages).
 
+#include "launcher/BlankPageDecoration.h"
+
 #include <QApplication>
 #include <QStringList>
 #include <QUrl>
@@ -24,14 +26,6 @@
 namespace {
 
 constexpr int BrowserWidth = 709, BrowserHeight = 388;
-
-// The launcher's first blank page: the same three scripts, in the same order.
-const QString DecorationScripts[] = {
-    QStringLiteral(
-        "document.write('<p align=\"center\"><font color=\"#cccccc\">loading……</font></p>')"),
-    QStringLiteral("document.body.style.backgroundColor='#0e0905';"),
-    QStringLiteral("document.body.scroll='no';"),
-};
 
 QWebEngineView* ShownView(QWidget* parent, const QString& title, int width, int height,
                           const QUrl& address)
@@ -65,8 +59,8 @@ int main(int argc, char** argv)
         auto* view = new QWebEngineView(window.get());
         view->setGeometry(427, 278, BrowserWidth, BrowserHeight);
         QObject::connect(view, &QWebEngineView::loadFinished, view, [view](bool) {
-            for (const QString& script : DecorationScripts)
-                view->page()->runJavaScript(script);
+            for (const char* script : launch::kBlankPageDecoration)
+                view->page()->runJavaScript(QString::fromUtf8(script));
         });
         view->load(blank);
         window->show();

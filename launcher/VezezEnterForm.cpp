@@ -7,6 +7,7 @@
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/VezezGameForm.h"
 #include "game_window/YesNoBox.h"
+#include "launcher/BlankPageDecoration.h"
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/LauncherHitTest.h"
@@ -37,15 +38,6 @@ const QString kBlankPage = QStringLiteral("about:blank");
 // How often the cache folder is looked at while the engine clears it, and for how long at most.
 constexpr int kCacheClearingPollMs = 50;
 constexpr int kLongestCacheClearingMs = 5000;
-
-// The decoration of the first blank page: a centred grey "loading……" on a very dark brown page
-// without scroll bars, while the portal loads.
-const QString kDecorationScripts[] = {
-    QStringLiteral(
-        "document.write('<p align=\"center\"><font color=\"#cccccc\">loading……</font></p>')"),
-    QStringLiteral("document.body.style.backgroundColor='#0e0905';"),
-    QStringLiteral("document.body.scroll='no';"),
-};
 
 QString FromLegacy(const std::string& text)
 {
@@ -326,8 +318,8 @@ void TForm1::RunPageScript(const QString& script)
 
 void TForm1::DecorateBlankPage()
 {
-    for (const QString& script : kDecorationScripts)
-        RunPageScript(script);
+    for (const char* script : launch::kBlankPageDecoration)
+        RunPageScript(QString::fromUtf8(script));
     FirstBlankLoad = false;
 }
 

@@ -5,12 +5,14 @@
 #include "SharedProfile.h"
 
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,8 +80,14 @@ public:
     void Start(const QString& address);
     void StartHeld(std::optional<std::string> held);
     void OnReport(const browser::PageReport& report);
+    void Tell(const browser::PageReport& report);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void ReadTitleThenComplete(const QString& address);
+    void EndTitleRead();
+
+    // How long a frame's completion waits for the page's title at most: a renderer that has
+    // gone or hangs gives no answer, and the reports behind it must not wait for ever.
+    static constexpr int kTitleReadBoundMs = 3000;
 
     TWebBrowser* q;
     std::unique_ptr<ReportingPage> page;
@@ -92,6 +100,13 @@ public:
     QString title;
     // Counts the page's documents, so that a title read for one is not given to the next.
     unsigned documents = 0;
+    // The title read a frame's completion waits for (0: none), the frame's address, and the
+    // reports that came meanwhile: they are told after it, in the order the page made them.
+    unsigned reading = 0;
+    unsigned reads = 0;
+    QString readingFor;
+    std::deque<browser::PageReport> waiting;
+    QTimer readBound;
     // Goes before the page: a script's answer that comes after it finds the browser gone.
     std::shared_ptr<char> lifetime = std::make_shared<char>();
 };
@@ -105,6 +120,11 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
     view->setPage(page.get());
     QObject::connect(page.get(), &QWebEnginePage::loadingChanged, q,
                      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
+    readBound.setSingleShot(true);
+    readBound.setInterval(kTitleReadBoundMs);
+    QObject::connect(&readBound, &QTimer::timeout, q, [this] { EndTitleRead(); });
+    QObject::connect(page.get(), &QWebEnginePage::renderProcessTerminated, q,
+                     [this] { EndTitleRead(); });
 }
 
 TWebBrowser::Impl::~Impl()
@@ -150,6 +170,14 @@ void TWebBrowser::Impl::StartHeld(std::optional<std::string> held)
 
 void TWebBrowser::Impl::OnReport(const browser::PageReport& report)
 {
+    if (reading)
+        waiting.push_back(report);
+    else
+        Tell(report);
+}
+
+void TWebBrowser::Impl::Tell(const browser::PageReport& report)
+{
     const QString address = QString::fromStdString(report.address);
     if (report.kind == browser::PageReport::Kind::Navigated) {
         if (report.mainFrame) {
@@ -174,16 +202,36 @@ void TWebBrowser::Impl::OnReport(const browser::PageReport& report)
 void TWebBrowser::Impl::ReadTitleThenComplete(const QString& address)
 {
     const unsigned document = documents;
+    const unsigned read = ++reads;
+    reading = read;
+    readingFor = address;
+    readBound.start();
     page->runJavaScript(
         QStringLiteral("document.title"), QWebEngineScript::ApplicationWorld,
-        [this, alive = std::weak_ptr<char>(lifetime), document, address](const QVariant& value) {
-            if (alive.expired())
+        [this, alive = std::weak_ptr<char>(lifetime), document, read](const QVariant& value) {
+            if (alive.expired() || read != reading)
                 return;
             // A page's title belongs to its document; a later one has its own.
             if (document == documents)
                 title = value.toString();
-            emit q->DocumentComplete(address);
+            EndTitleRead();
         });
+}
+
+// Tells the completion that waited for the title read, then the reports that came meanwhile,
+// until one of them waits for a read of its own.
+void TWebBrowser::Impl::EndTitleRead()
+{
+    if (!reading)
+        return;
+    reading = 0;
+    readBound.stop();
+    emit q->DocumentComplete(readingFor);
+    while (!reading && !waiting.empty()) {
+        const browser::PageReport report = std::move(waiting.front());
+        waiting.pop_front();
+        Tell(report);
+    }
 }
 
 void TWebBrowser::Impl::OnLoadingChanged(const QWebEngineLoadingInfo& info)

@@ -16,7 +16,7 @@ void PrepareEngine();
 // after the call is not served from what the cache held before it. Once the cache is empty the
 // engine restarts its network layer: it closes its connections and reloads the cookies kept on
 // disk, and scripts of the pages shown at that moment read no cookies until those pages load
-// again. The session cookies are set again in the new layer (see CookieKeeper.h).
+// again. The cookies are set again in the new layer (see CookieKeeper.h).
 void ClearHttpCache();
 
 // The files of the shared profile's HTTP cache folder that hold entries. Taken before

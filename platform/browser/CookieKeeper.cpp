@@ -72,7 +72,7 @@ void CookieKeeper::StartClearing()
 void CookieKeeper::OnAdded(const QNetworkCookie& cookie)
 {
     if (!IsProbe(cookie)) {
-        m_memo.Added(KeyOf(cookie), cookie.isSessionCookie(), cookie.toRawForm().toStdString());
+        m_memo.Added(KeyOf(cookie), cookie.toRawForm().toStdString());
         return;
     }
     if (cookie.name() != QLatin1String(NetworkRestartWatch::kProbeName))
@@ -83,7 +83,7 @@ void CookieKeeper::OnAdded(const QNetworkCookie& cookie)
         break;
     case NetworkRestartWatch::Report::NewLayer: {
         m_probeTimer.stop();
-        RestoreSessionCookies();
+        RestoreCookies();
         QNetworkCookie probe = cookie;
         const QUrl origin = OriginOf(probe);
         m_profile->cookieStore()->deleteCookie(probe, origin);
@@ -120,7 +120,7 @@ void CookieKeeper::NextProbe()
         m_probeTimer.stop();
 }
 
-void CookieKeeper::RestoreSessionCookies()
+void CookieKeeper::RestoreCookies()
 {
     for (const std::string& text : m_memo.Cookies()) {
         for (QNetworkCookie cookie :

@@ -11,15 +11,15 @@ class QWebEngineProfile;
 
 namespace browser {
 
-// Clears a profile's HTTP cache and keeps its session cookies through it: it follows them in
-// the profile's cookie store from its creation on, and sets them again in the network layer the
+// Clears a profile's HTTP cache and keeps its cookies through it: it follows them in the
+// profile's cookie store from its creation on, and sets them again in the network layer the
 // engine starts once the cache is empty. Lives as long as its profile, on the UI thread.
 class CookieKeeper : public QObject
 {
 public:
     explicit CookieKeeper(QWebEngineProfile* profile);
 
-    // Starts clearing the cache; returns at once. The session cookies are back in the new
+    // Starts clearing the cache; returns at once. The cookies are back in the new
     // network layer within one probe interval of its start.
     void ClearHttpCache();
 
@@ -33,10 +33,10 @@ private:
     void SetProbe(const std::string& value);
     void StartClearing();
     void NextProbe();
-    void RestoreSessionCookies();
+    void RestoreCookies();
 
     QWebEngineProfile* m_profile;
-    SessionCookieMemo m_memo;
+    CookieMemo m_memo;
     NetworkRestartWatch m_watch;
     QTimer m_holdTimer;
     QTimer m_probeTimer;

@@ -4,20 +4,17 @@
 
 namespace browser {
 
-void SessionCookieMemo::Added(const CookieKey& key, bool session, std::string cookie)
+void CookieMemo::Added(const CookieKey& key, std::string cookie)
 {
-    if (session)
-        m_cookies[key] = std::move(cookie);
-    else
-        m_cookies.erase(key);
+    m_cookies[key] = std::move(cookie);
 }
 
-void SessionCookieMemo::Removed(const CookieKey& key)
+void CookieMemo::Removed(const CookieKey& key)
 {
     m_cookies.erase(key);
 }
 
-std::vector<std::string> SessionCookieMemo::Cookies() const
+std::vector<std::string> CookieMemo::Cookies() const
 {
     std::vector<std::string> cookies;
     cookies.reserve(m_cookies.size());

@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
-// What keeps the profile's session cookies while the HTTP cache is cleared. Clearing the cache
-// starts the engine's network layer anew, and the new layer knows only the cookies kept on disk:
-// the session cookies, which end with the program, would end there too. Plain logic: the cookie
-// store's wiring lives in CookieKeeper.h.
+// What keeps the profile's cookies while the HTTP cache is cleared. Clearing the cache starts the
+// engine's network layer anew, and the new layer knows only the cookies it reads from disk: the
+// session cookies, which end with the program, would end there too, and so would a lasting
+// cookie set since the old layer last wrote its store (it writes every half minute or so, and
+// the new layer may read the file before the old one's last writing is done). Plain logic: the
+// cookie store's wiring lives in CookieKeeper.h.
 namespace browser {
 
 // A cookie's identity in the store: a cookie with the same name, domain and path replaces it.
@@ -23,15 +25,15 @@ struct CookieKey
     auto operator<=>(const CookieKey&) const = default;
 };
 
-// The session cookies the store holds, followed through its reports of added and removed
-// cookies. A replaced cookie is reported removed, then its successor added.
-class SessionCookieMemo
+// The cookies the store holds, session and lasting ones, followed through its reports of added
+// and removed cookies. A replaced cookie is reported removed, then its successor added.
+class CookieMemo
 {
 public:
     // `cookie` is the cookie in the store's own text form, as it is to be set again.
-    void Added(const CookieKey& key, bool session, std::string cookie);
+    void Added(const CookieKey& key, std::string cookie);
     void Removed(const CookieKey& key);
-    // The session cookies held now, in the store's text form.
+    // The cookies held now, in the store's text form.
     std::vector<std::string> Cookies() const;
 
 private:
@@ -43,7 +45,7 @@ private:
 // each time with a new value. In the running layer each setting replaces the one before: a
 // removal, then an addition. The clear itself is asked for once the running layer holds the
 // first probe, so that the first addition with no removal before it can only come from a new
-// layer, which started without session cookies.
+// layer, which started without the cookies set since its store was last written.
 class NetworkRestartWatch
 {
 public:

@@ -14,7 +14,7 @@ class CookieKeeper;
 // is destroyed, after the pages that use it.
 QWebEngineProfile* SharedProfile();
 
-// The keeper of the shared profile's session cookies, through which its HTTP cache is cleared.
+// The keeper of the shared profile's cookies, through which its HTTP cache is cleared.
 CookieKeeper& SharedCookieKeeper();
 
 // The token that marks this process's page reports (see PageReports.h).

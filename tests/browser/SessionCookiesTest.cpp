@@ -9,33 +9,37 @@ namespace {
 using browser::CookieKey;
 using browser::NetworkRestartWatch;
 using Report = NetworkRestartWatch::Report;
-using browser::SessionCookieMemo;
+using browser::CookieMemo;
 using Cookies = std::vector<std::string>;
 
 const CookieKey kSession{"session", "portal.test", "/"};
 const CookieKey kLogin{"login", ".portal.test", "/"};
 
-TEST(SessionCookieMemo, KeepsTheSessionCookiesAsTheStoreReportsThem)
+TEST(CookieMemo, KeepsTheSessionAndLastingCookiesAsTheStoreReportsThem)
 {
-    SessionCookieMemo memo;
-    memo.Added(kSession, true, "session=s1; domain=portal.test; path=/");
-    memo.Added(kLogin, false, "login=p1; expires=Fri, 01 Jan 2100 00:00:00 GMT");
-    EXPECT_EQ(memo.Cookies(), Cookies{"session=s1; domain=portal.test; path=/"});
+    CookieMemo memo;
+    memo.Added(kSession, "session=s1; domain=portal.test; path=/");
+    memo.Added(kLogin, "login=p1; expires=Fri, 01 Jan 2100 00:00:00 GMT");
+    EXPECT_EQ(memo.Cookies(), (Cookies{"login=p1; expires=Fri, 01 Jan 2100 00:00:00 GMT",
+                                       "session=s1; domain=portal.test; path=/"}));
 
     // A replacement is a removal and then an addition.
     memo.Removed(kSession);
-    memo.Added(kSession, true, "session=s2; domain=portal.test; path=/");
-    EXPECT_EQ(memo.Cookies(), Cookies{"session=s2; domain=portal.test; path=/"});
+    memo.Added(kSession, "session=s2; domain=portal.test; path=/");
+    EXPECT_EQ(memo.Cookies().back(), "session=s2; domain=portal.test; path=/");
 
     // The same name on another path or domain is another cookie.
-    memo.Added({"session", "portal.test", "/game"}, true, "session=g; path=/game");
-    memo.Added({"session", "other.test", "/"}, true, "session=o; domain=other.test");
-    EXPECT_EQ(memo.Cookies().size(), 3u);
+    memo.Added({"session", "portal.test", "/game"}, "session=g; path=/game");
+    memo.Added({"session", "other.test", "/"}, "session=o; domain=other.test");
+    EXPECT_EQ(memo.Cookies().size(), 4u);
 
-    // A session cookie that becomes persistent, and one that is deleted or expires, is gone.
-    memo.Added(kSession, false, "session=s3; expires=Fri, 01 Jan 2100 00:00:00 GMT");
+    // A session cookie that becomes lasting is the lasting one now; one that is deleted or
+    // expires is gone.
+    memo.Added(kSession, "session=s3; expires=Fri, 01 Jan 2100 00:00:00 GMT");
     memo.Removed({"session", "other.test", "/"});
-    EXPECT_EQ(memo.Cookies(), Cookies{"session=g; path=/game"});
+    memo.Removed(kLogin);
+    EXPECT_EQ(memo.Cookies(), (Cookies{"session=s3; expires=Fri, 01 Jan 2100 00:00:00 GMT",
+                                       "session=g; path=/game"}));
 }
 
 // The probe's additions and removals as a running layer and a new one report them.

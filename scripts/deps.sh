@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes sure the Debian packages that building, running and testing need are installed.
-# As root it installs what is missing with apt-get; otherwise it prints the one command to run.
+# As root it installs what is missing with apt-get (updating the package lists first, and only
+# then); otherwise it prints the one command to run. What counts as installed: package-state.sh.
 # With --desktops it adds the heavier desktops that "make test-desktops" runs the program on.
 set -euo pipefail
 
@@ -30,10 +31,10 @@ if [[ "${1:-}" == "--desktops" ]]; then
     )
 fi
 
+source "$(dirname "$0")/package-state.sh"
 missing=()
 for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+    package_usable "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)" || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

@@ -10,9 +10,12 @@ StatusNotifier item), the showing of the desktop, where the bubble stands agains
 first run and after the icon was dragged, and the exit code.
 
 Usage: scripts/desktop_matrix.py BUILD_DIR [DESKTOP...]   (run it inside scripts/private-network.sh)
+Each session's X display is the first free one from KORVALIN_DISPLAY_BASE (200 unless set) on,
+as scripts/xsession.sh takes them.
 """
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -25,6 +28,8 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEMO_PORT = 18631
 TIP_SIZE = (350, 133)
 LAUNCHER_SIZE = (1280, 768)
+DISPLAY_BASE = int(os.environ.get("KORVALIN_DISPLAY_BASE", "200"))
+DISPLAYS = 100
 
 
 def wait_for(condition, timeout=20.0, step=0.1):
@@ -80,20 +85,36 @@ class Session:
         return p
 
     def start_x(self):
-        r, w = os.pipe()
-        p = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1080x24",
-                              "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL,
-                             start_new_session=True)
-        self.procs.append(p)
-        os.close(w)
-        display = os.read(r, 16).decode().strip()
-        os.close(r)
-        self.env["DISPLAY"] = ":" + display
+        self.env["DISPLAY"] = ":" + self.free_display()
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                                env=self.env, stdout=subprocess.PIPE, stderr=self.log,
                                start_new_session=True, text=True)
         self.procs.append(bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+
+    def free_display(self):
+        """Xvfb on the first display from DISPLAY_BASE on that no other X server holds: one
+        that another takes meanwhile, Xvfb refuses (its lock file), and the next is tried."""
+        for number in range(DISPLAY_BASE, DISPLAY_BASE + DISPLAYS):
+            if (os.path.exists(f"/tmp/.X{number}-lock")
+                    or os.path.exists(f"/tmp/.X11-unix/X{number}")):
+                continue
+            r, w = os.pipe()
+            p = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(w), "-screen", "0",
+                                  "1920x1080x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                 stderr=subprocess.DEVNULL, start_new_session=True)
+            os.close(w)
+            # The number once it listens; nothing, and the pipe closed, when it is taken.
+            ready, _, _ = select.select([r], [], [], 20)
+            display = os.read(r, 16).decode().strip() if ready else ""
+            os.close(r)
+            if display:
+                self.procs.append(p)
+                return display
+            p.kill()
+            p.wait()
+        raise RuntimeError(f"no free X display from :{DISPLAY_BASE} to "
+                           f":{DISPLAY_BASE + DISPLAYS - 1}")
 
     def wm_running(self):
         return "window id" in run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], self.env)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X session, the way the desktop tests expect a user's desktop:
-# Xvfb on a free display, a window manager and a notification area.
+# Xvfb on a display of its own, a window manager and a notification area.
 # Usage: scripts/xsession.sh COMMAND [ARGS...]; the command's exit code is returned.
 # The desktop is chosen by
 #   KORVALIN_WM    openbox (the default), or fluxbox: a window manager without show-desktop;
@@ -8,7 +8,11 @@
 #                  StatusNotifier watcher, host and notification service that KORVALIN_SNI_HOST
 #                  names (the tests' own program); or none, no tray at all;
 #   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes.
+# The X display is the first free one from KORVALIN_DISPLAY_BASE (200 unless set) on, well
+# above those a desktop or a remote login takes.
 set -euo pipefail
+display_base=${KORVALIN_DISPLAY_BASE:-200}
+[[ $display_base =~ ^[0-9]+$ ]] || { echo "KORVALIN_DISPLAY_BASE is no number: $display_base" >&2; exit 2; }
 wm=${KORVALIN_WM:-openbox}
 tray_kind=${KORVALIN_TRAY:-trayer}
 tray_edge=${KORVALIN_TRAY_EDGE:-bottom}
@@ -42,14 +46,31 @@ mkdir -p "$HOME/Desktop" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.05
+# The first display of the sessions' own range that no other X server holds. Two sessions that
+# start together each end with a display of their own: an X server refuses a number another one
+# holds (its lock file, /tmp/.X<n>-lock), and the session tries the next.
+display=
+for number in $(seq "$display_base" $((display_base + 99))); do
+    [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
+    : >"$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+        3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb=$!
+    # It writes the number once it listens, and ends at once when the number is taken.
+    for _ in $(seq 400); do
+        [[ -s "$work/display" ]] || ! kill -0 "$xvfb" 2>/dev/null && break
+        sleep 0.05
+    done
+    if [[ -s "$work/display" ]]; then
+        pids+=($xvfb)
+        display=$number
+        break
+    fi
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
 done
-[[ -s "$work/display" ]] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(cat "$work/display")"
+[[ -n $display ]] || { echo "Xvfb did not start on :$display_base to :$((display_base + 99)):"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$display"
 
 if [[ $wm == fluxbox ]]; then
     # Its own toolbar, with a tray of its own, stays hidden: the tray is the session's choice.

@@ -6,7 +6,7 @@ FUZZ_SMOKE_SECONDS ?= 5
 JOBS ?= $(shell nproc)
 DEMO_PORT ?= 18631
 
-.PHONY: deps configure build test test-desktops run bench fuzz fuzz-build fuzz-smoke package \
+.PHONY: deps configure build build-program test test-desktops run bench fuzz fuzz-build fuzz-smoke package \
 	package-check clean
 
 deps:
@@ -36,7 +36,12 @@ test-desktops: build
 bench: build
 	@bench/run.sh $(BUILD)/benchmarks
 
-run: build
+# The program alone, without the tests and benchmarks; the demo site is a script.
+build-program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target korvalin
+
+# In a network of its own as the tests are, where the display allows (see scripts/run-demo.sh).
+run: build-program
 	@scripts/run-demo.sh $(BUILD)/bin/korvalin $(DEMO_PORT)
 
 # The command protocol under libFuzzer with AddressSanitizer and UBSan, in a build of its own,

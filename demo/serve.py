@@ -3,6 +3,7 @@
 
 Usage: demo/serve.py [--port 18631] [--log FILE]
 With --port 0 the system picks a free port; the line on standard error names the one in use.
+A port that is taken ends it with one line on standard error and exit status 1.
 With --log, every request is appended to FILE as one line "METHOD PATH", so tests can see what
 the program fetched. Pages are served with a one-hour cache lifetime, as a real portal's
 static files are, so that clearing the browser cache makes a visible difference.
@@ -50,7 +51,12 @@ def main():
     site = os.path.join(os.path.dirname(os.path.abspath(__file__)), "site")
     DemoHandler.log_path = args.log
     handler = functools.partial(DemoHandler, directory=site)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    try:
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port), handler)
+    except OSError as error:
+        print(f"demo site: cannot listen on 127.0.0.1:{args.port}: {error.strerror}",
+              file=sys.stderr)
+        sys.exit(1)
     print(f"demo site on http://127.0.0.1:{server.server_address[1]}/", file=sys.stderr, flush=True)
     try:
         server.serve_forever()

@@ -51,6 +51,9 @@ CookieKeeper::CookieKeeper(QWebEngineProfile* profile) : QObject(profile), m_pro
     });
     m_probeTimer.setInterval(kProbeIntervalMs);
     connect(&m_probeTimer, &QTimer::timeout, this, &CookieKeeper::NextProbe);
+    m_restartTimer.setSingleShot(true);
+    m_restartTimer.setInterval(kLongestRestartMs);
+    connect(&m_restartTimer, &QTimer::timeout, this, &CookieKeeper::EndRestart);
 }
 
 void CookieKeeper::ClearHttpCache()
@@ -60,6 +63,25 @@ void CookieKeeper::ClearHttpCache()
     m_probeTimer.stop();
     SetProbe(m_watch.Start());
     m_holdTimer.start();
+    m_restarting = true;
+    m_restartTimer.start();
+}
+
+void CookieKeeper::AfterRestart(QObject* context, std::function<void()> then)
+{
+    m_afterRestart.emplace_back(context, std::move(then));
+}
+
+void CookieKeeper::EndRestart()
+{
+    if (!m_restarting)
+        return;
+    m_restarting = false;
+    m_restartTimer.stop();
+    for (auto& [context, then] : std::exchange(m_afterRestart, {})) {
+        if (context)
+            then();
+    }
 }
 
 void CookieKeeper::StartClearing()
@@ -87,6 +109,7 @@ void CookieKeeper::OnAdded(const QNetworkCookie& cookie)
         QNetworkCookie probe = cookie;
         const QUrl origin = OriginOf(probe);
         m_profile->cookieStore()->deleteCookie(probe, origin);
+        EndRestart();
         break;
     }
     case NetworkRestartWatch::Report::Nothing:

@@ -1,5 +1,6 @@
 #include "TWebBrowser.h"
 
+#include "CookieKeeper.h"
 #include "NavigationGate.h"
 #include "PageReports.h"
 #include "SharedProfile.h"
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -93,6 +95,8 @@ public:
     std::unique_ptr<ReportingPage> page;
     QWebEngineView* view;
     browser::NavigationGate gate;
+    // The navigation to start once the network layer is there again after a cache clearing.
+    std::optional<QString> heldForRestart;
     // From handing a navigation to the engine until the engine's loading state first changes.
     bool starting = false;
     unsigned starts = 0;
@@ -141,6 +145,16 @@ void TWebBrowser::Impl::Navigate(const QString& address)
 
 void TWebBrowser::Impl::Start(const QString& address)
 {
+    auto& keeper = browser::SharedCookieKeeper();
+    if (keeper.Restarting()) {
+        if (!heldForRestart)
+            keeper.AfterRestart(q, [this] {
+                if (auto held = std::exchange(heldForRestart, std::nullopt))
+                    Start(*held);
+            });
+        heldForRestart = address;
+        return;
+    }
     if (OnlyTheEngineParses(address)) {
         const auto target =
             QString::fromStdString(browser::ScriptStringLiteral(address.toStdString()));
@@ -263,8 +277,10 @@ void TWebBrowser::Navigate(const QString& address)
 
 void TWebBrowser::Stop()
 {
+    // A blank page on its way arrives still, held for the network layer or not.
     if (!m_impl->gate.Stop())
         return;
+    m_impl->heldForRestart.reset();
     m_impl->starting = false;
     m_impl->page->triggerAction(QWebEnginePage::Stop);
 }
@@ -285,7 +301,8 @@ QString TWebBrowser::LocationURL() const
 
 bool TWebBrowser::Busy() const
 {
-    return m_impl->gate.Pending() || m_impl->starting || m_impl->page->isLoading();
+    return m_impl->gate.Pending() || m_impl->heldForRestart || m_impl->starting ||
+           m_impl->page->isLoading();
 }
 
 void TWebBrowser::Discard()

@@ -187,9 +187,16 @@ TEST_F(LauncherWindow, DraggingAnOpaqueUncoveredPartMovesIt)
             pointer += step;
             ASSERT_TRUE(
                 Xdo({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
+            // The window manager's move follows the motion that comes after it has begun,
+            // which can be later than this first step: the pointer goes a pixel aside and back
+            // until the window is there.
             if (i == 1) {
-                ASSERT_TRUE(WaitUntil([&] { return XPosition(form.winId()) == start + step; }))
-                    << "the window does not follow the pointer";
+                ASSERT_TRUE(WaitUntil([&] {
+                    Xdo({"mousemove", QString::number(pointer.x() + 1),
+                         QString::number(pointer.y())});
+                    Xdo({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
+                    return XPosition(form.winId()) == start + step;
+                })) << "the window does not follow the pointer";
             }
         }
     }

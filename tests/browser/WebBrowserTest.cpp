@@ -449,13 +449,21 @@ TEST_F(Reports, APageCannotForgeThem)
 class Profile : public BrowserTest
 {
 protected:
+    // A page that names its own icon, so that the engine asks the server for no /favicon.ico:
+    // that fetch, cut off when the test navigates on before its answer has been read, closes
+    // the connection it went on, and the tests here follow the connections.
+    static QByteArray IconlessPage(const QString& body)
+    {
+        return Page(QStringLiteral("<link rel=\"icon\" href=\"data:,\">"), body);
+    }
+
     void ServeLogin()
     {
         m_server->Serve("/login.html",
-                        {Page({}, "login"),
+                        {IconlessPage("login"),
                          "no-store",
                          {"login=player1; Max-Age=86400; Path=/", "session=s1; Path=/"}});
-        Serve("/check.html", Page({}, "check"));
+        Serve("/check.html", IconlessPage("check"));
     }
 
     QByteArray CookieOfCheck() const
@@ -499,7 +507,7 @@ TEST_F(Profile, PersistentCookiesSurviveARestartAndSessionCookiesEnd)
 TEST_F(Profile, ClearingTheHttpCacheFetchesAgainAndKeepsTheCookies)
 {
     ServeLogin();
-    m_server->Serve("/cached.html", {Page({}, "cached"), "max-age=3600", {}});
+    m_server->Serve("/cached.html", {IconlessPage("cached"), "max-age=3600", {}});
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/login.html")));

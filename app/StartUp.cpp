@@ -7,6 +7,7 @@
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/browser/EngineEnvironment.h"
 #include "platform/browser/SceneGraph.h"
 #include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
@@ -122,17 +123,20 @@ FormFactories DefaultFormFactories()
 
 int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
+    char fallbackName[] = "korvalin";
+    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    const std::string shortName =
+        QString::fromLocal8Bit(programName).section('/', -1).toStdString();
+    if (!browser::ApplyEngineEnvironment(shortName))
+        return 1;
     browser::PrepareEngine();
     // The program takes no arguments: the application object gets its name alone, so that
     // neither Qt's own options (-qwindowtitle, -platform, ...) nor the engine's switches can be
     // given on the command line. The environment still chooses the platform.
-    char fallbackName[] = "korvalin";
-    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     const PlatformChoice platform;
-    std::optional<WindowSystemStart> windowSystemStart(
-        std::in_place, QString::fromLocal8Bit(programName).section('/', -1).toStdString());
+    std::optional<WindowSystemStart> windowSystemStart(std::in_place, shortName);
     QApplication application(qtArgc, qtArgv);
     windowSystemStart.reset();
     platform.Forget();

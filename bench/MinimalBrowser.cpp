@@ -1,7 +1,7 @@
 // The floors the program's start-up and memory are held against: the least a Qt WebEngine
-// program needs to do the same work, started the way the program starts its engine (sandbox off
-// only as root, shared OpenGL contexts). Every view is a bare QWebEngineView in the default
-// profile, which all of them share.
+// program needs to do the same work, started the way the program starts its engine (the same
+// checks of the engine's variables, shared OpenGL contexts). Every view is a bare
+// QWebEngineView in the default profile, which all of them share.
 //
 // Usage:
 //   minimal_browser --decorated
@@ -14,6 +14,7 @@
 //       window's pages).
 
 #include "launcher/BlankPageDecoration.h"
+#include "platform/browser/EngineEnvironment.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -21,7 +22,6 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -42,8 +42,8 @@ QWebEngineView* ShownView(QWidget* parent, const QString& title, int width, int 
 
 int main(int argc, char** argv)
 {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!browser::ApplyEngineEnvironment("minimal_browser"))
+        return 1;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     const QStringList arguments = application.arguments();

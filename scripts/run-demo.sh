@@ -12,6 +12,8 @@ if [[ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     exit 1
 fi
 
+# As root the program runs only with the engine's sandbox turned off, as Qt's switch says.
+[[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
 "$here/demo/serve.py" --port "$port" &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT

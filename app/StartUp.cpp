@@ -127,7 +127,8 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
     const std::string shortName =
         QString::fromLocal8Bit(programName).section('/', -1).toStdString();
-    if (!browser::ApplyEngineEnvironment(shortName))
+    const auto engineLines = browser::ApplyEngineEnvironment(shortName);
+    if (!engineLines)
         return 1;
     browser::PrepareEngine();
     // The program takes no arguments: the application object gets its name alone, so that
@@ -153,6 +154,9 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     // Closing the main window ends the loop; hiding the game window never does.
     application.setQuitOnLastWindowClosed(false);
     auto services = desktop::CreateDesktopServices(ShortcutIcon());
+    // Said once the program is sure to run: a start without a display says that alone.
+    for (const auto& line : *engineLines)
+        services->DebugOutput(QString::fromStdString(line).toStdU16String());
     try {
         factories.createLauncher(*services);
         factories.createGameWindow(*services);

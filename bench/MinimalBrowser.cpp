@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -42,10 +43,13 @@ QWebEngineView* ShownView(QWidget* parent, const QString& title, int width, int 
 
 int main(int argc, char** argv)
 {
-    if (!browser::ApplyEngineEnvironment("minimal_browser"))
+    const auto engineLines = browser::ApplyEngineEnvironment("minimal_browser");
+    if (!engineLines)
         return 1;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    for (const auto& line : *engineLines)
+        std::fprintf(stderr, "%s\n", line.c_str());
     const QStringList arguments = application.arguments();
     const QString title = QStringLiteral("Minimal browser");
     const QUrl blank(QStringLiteral("about:blank"));

@@ -145,15 +145,18 @@ EngineStart DecideEngineStart(const EngineVariables& variables, std::string_view
     return start;
 }
 
-bool ApplyEngineEnvironment(std::string_view programName)
+std::optional<std::vector<std::string>> ApplyEngineEnvironment(std::string_view programName)
 {
     const EngineVariables variables{::geteuid() == 0, Variable(kDisableSandboxVariable),
                                     Variable(kRemoteDebuggingVariable),
                                     Variable(kChromiumFlagsVariable)};
-    const EngineStart start = DecideEngineStart(variables, programName);
-    for (const auto& line : start.lines)
-        std::fprintf(stderr, "%s\n", line.c_str());
-    std::fflush(stderr);
+    EngineStart start = DecideEngineStart(variables, programName);
+    if (start.refused) {
+        for (const auto& line : start.lines)
+            std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+        return std::nullopt;
+    }
     if (start.unsetRemoteDebugging)
         ::unsetenv(kRemoteDebuggingVariable);
     if (start.changeFlags) {
@@ -162,7 +165,7 @@ bool ApplyEngineEnvironment(std::string_view programName)
         else
             ::unsetenv(kChromiumFlagsVariable);
     }
-    return !start.refused;
+    return std::move(start.lines);
 }
 
 } // namespace browser

@@ -56,9 +56,10 @@ std::string RootRefusedLine(std::string_view programName);
 std::string SandboxOffLine();
 std::string RemoteDebuggingIgnoredLine(const std::vector<std::string>& ignored);
 
-// Reads the engine's variables, says the lines, changes the variables as DecideEngineStart
-// says. False when the process is to end with status 1, before any window and before the
-// engine starts. Call first in main, before any thread is started.
-bool ApplyEngineEnvironment(std::string_view programName);
+// Reads the engine's variables and changes them as DecideEngineStart says. When the process is
+// to end with status 1 (before any window and before the engine starts), says why on standard
+// error and gives nothing; otherwise gives the lines to say once the program runs. Call first in
+// main, before any thread is started.
+std::optional<std::vector<std::string>> ApplyEngineEnvironment(std::string_view programName);
 
 } // namespace browser

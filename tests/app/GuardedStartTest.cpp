@@ -64,6 +64,9 @@ public:
         if (user && (::setgid(*user) != 0 || ::setuid(*user) != 0))
             ::_exit(2);
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // Over the connections earlier tests left waiting out TIME_WAIT; not over a listener.
+        const int reuse = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);

@@ -75,10 +75,12 @@ public:
     // The events write into the members below: the threads end before those go.
     ~ServedWindow() override { server.SetActive(false); }
 
+    // The start's lines go to startLines: tests in parallel processes take the low ports one
+    // after the other, and a port another test holds is said.
     bool Start(const char* address = localserver::kBindAddress)
     {
         return localserver::StartServer(
-            server, m_port, [this](auto line) { Debug(line); }, address);
+            server, m_port, [this](auto line) { startLines.emplace_back(line); }, address);
     }
     std::uint16_t Port() const { return m_port; }
     std::uint16_t BoundPort() { return server.Bindings()[0].BoundPort(); }
@@ -123,6 +125,7 @@ public:
     std::vector<std::u16string> navigations;
     std::vector<BalloonStep> balloon;
     std::vector<std::u16string> lines;
+    std::vector<std::u16string> startLines; // written on the thread that starts the server
 
 private:
     ServerRole m_role;
@@ -142,8 +145,8 @@ TEST(StartServer, ProbesUpwardPastTakenPortsAndKeepsThePort)
         EXPECT_GE(window.Port(), first.Port() + 2);
         EXPECT_EQ(window.BoundPort(), window.Port());
         // One line for the taken first port, none for the attempts after it.
-        EXPECT_EQ(window.lines, std::vector{localserver::PortTakenLine(first.Port(), std::nullopt,
-                                                                       window.Port())});
+        EXPECT_EQ(window.startLines, std::vector{localserver::PortTakenLine(
+                                         first.Port(), std::nullopt, window.Port())});
         TestClient client(window.Port());
         client.Send(Utf16(u"check"));
         EXPECT_EQ(client.Receive(7), "count:1");
@@ -244,7 +247,7 @@ TEST(StartServer, ATakenFirstPortIsSaidWithTheUserHoldingIt)
         ASSERT_TRUE(window.Start());
         EXPECT_GT(window.Port(), squatter.Port());
         EXPECT_EQ(
-            window.lines,
+            window.startLines,
             std::vector{localserver::PortTakenLine(
                 squatter.Port(), c.otherUser ? std::optional<std::uint32_t>(65534) : std::nullopt,
                 window.Port())});
@@ -256,9 +259,12 @@ TEST(StartServer, ATakenFirstPortIsSaidWithTheUserHoldingIt)
 
 TEST(StartServer, AFreeFirstPortIsNotSaid)
 {
-    ServedWindow window(ServerRole::GameWindow);
+    // A port the system has just found free, and let go.
+    const auto free = tcptest::PortHolder(false).Port();
+    ServedWindow window(ServerRole::GameWindow, free);
     ASSERT_TRUE(window.Start());
-    EXPECT_EQ(window.LineCount(), 0u);
+    EXPECT_EQ(window.Port(), free);
+    EXPECT_TRUE(window.startLines.empty());
 }
 
 TEST(PortTakenLine, NamesThePortTheUserAndThePortUsedInstead)
@@ -300,8 +306,8 @@ TEST(StartServer, GivesUpAfterOneFullCycleWithALine)
     EXPECT_FALSE(window.Start("192.0.2.1"));
     EXPECT_FALSE(window.server.Active());
     EXPECT_EQ(window.Port(), 3581) << "one cycle over every port but 0 ends where it began";
-    ASSERT_EQ(window.LineCount(), 1u);
-    EXPECT_EQ(window.lines[0].rfind(u"TCPServer侦听异常：", 0), 0u);
+    ASSERT_EQ(window.startLines.size(), 1u);
+    EXPECT_EQ(window.startLines[0].rfind(u"TCPServer侦听异常：", 0), 0u);
 }
 
 TEST(Turn, PolicyRequestWithNulAndLineEndGetsExactlyThePolicyAndAClose)

@@ -7,6 +7,7 @@
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
+#include "platform/browser/EngineEnvironment.h"
 #include "platform/browser/SceneGraph.h"
 #include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
@@ -122,17 +123,21 @@ FormFactories DefaultFormFactories()
 
 int RunApplication(int& argc, char** argv, const FormFactories& factories)
 {
+    char fallbackName[] = "korvalin";
+    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
+    const std::string shortName =
+        QString::fromLocal8Bit(programName).section('/', -1).toStdString();
+    const auto engineLines = browser::ApplyEngineEnvironment(shortName);
+    if (!engineLines)
+        return 1;
     browser::PrepareEngine();
     // The program takes no arguments: the application object gets its name alone, so that
     // neither Qt's own options (-qwindowtitle, -platform, ...) nor the engine's switches can be
     // given on the command line. The environment still chooses the platform.
-    char fallbackName[] = "korvalin";
-    char* programName = argc > 0 && argv[0] ? argv[0] : fallbackName;
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     const PlatformChoice platform;
-    std::optional<WindowSystemStart> windowSystemStart(
-        std::in_place, QString::fromLocal8Bit(programName).section('/', -1).toStdString());
+    std::optional<WindowSystemStart> windowSystemStart(std::in_place, shortName);
     QApplication application(qtArgc, qtArgv);
     windowSystemStart.reset();
     platform.Forget();
@@ -149,6 +154,9 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     // Closing the main window ends the loop; hiding the game window never does.
     application.setQuitOnLastWindowClosed(false);
     auto services = desktop::CreateDesktopServices(ShortcutIcon());
+    // Said once the program is sure to run: a start without a display says that alone.
+    for (const auto& line : *engineLines)
+        services->DebugOutput(QString::fromStdString(line).toStdU16String());
     try {
         factories.createLauncher(*services);
         factories.createGameWindow(*services);

@@ -19,9 +19,11 @@ FormFactories DefaultFormFactories();
 
 // Brings the application up, makes the system's desktop services, creates the windows, runs the
 // message loop until the launcher closes, and shows any error that escapes in the error box.
-// Returns the exit code, always 0. The arguments after the program's name are not used. Without a
-// display the process ends before any window exists, with one line on standard error and exit
-// status 1.
+// Returns the exit code: 0, or 1 when started as root without Qt's switch that turns the engine's
+// sandbox off (said in one line on standard error, before the engine or any window starts). What
+// else the engine's variables call for is said once the application runs. The
+// arguments after the program's name are not used. Without a display the process ends before
+// any window exists, with one line on standard error and exit status 1.
 int RunApplication(int& argc, char** argv, const FormFactories& factories);
 
 // The error box's text for an error of the standard kind: its message, with a full stop

@@ -1,7 +1,7 @@
 // The floors the program's start-up and memory are held against: the least a Qt WebEngine
-// program needs to do the same work, started the way the program starts its engine (sandbox off
-// only as root, shared OpenGL contexts). Every view is a bare QWebEngineView in the default
-// profile, which all of them share.
+// program needs to do the same work, started the way the program starts its engine (the same
+// checks of the engine's variables, shared OpenGL contexts). Every view is a bare
+// QWebEngineView in the default profile, which all of them share.
 //
 // Usage:
 //   minimal_browser --decorated
@@ -14,14 +14,15 @@
 //       window's pages).
 
 #include "launcher/BlankPageDecoration.h"
+#include "platform/browser/EngineEnvironment.h"
 
 #include <QApplication>
 #include <QStringList>
 #include <QUrl>
 #include <QWebEngineView>
 #include <QWidget>
+#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -42,10 +43,13 @@ QWebEngineView* ShownView(QWidget* parent, const QString& title, int width, int 
 
 int main(int argc, char** argv)
 {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    const auto engineLines = browser::ApplyEngineEnvironment("minimal_browser");
+    if (!engineLines)
+        return 1;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    for (const auto& line : *engineLines)
+        std::fprintf(stderr, "%s\n", line.c_str());
     const QStringList arguments = application.arguments();
     const QString title = QStringLiteral("Minimal browser");
     const QUrl blank(QStringLiteral("about:blank"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game_window/BalloonText.h"
 #include "localserver/CommandProtocol.h"
 
 #include <QString>
@@ -7,15 +8,14 @@
 
 // The notification-area icon with the balloon the game window shows: a title, a text and an icon
 // are set one by one, then shown together. The notification area keeps at most 63 code units of
-// the title and 255 of the text, and shows a balloon only while the icon is in it.
+// the title and 255 of the text, and shows a balloon only while the icon is in it. Where the icon
+// is a StatusNotifier item, the balloon goes to the desktop's notification service, and its
+// title and text are made to read there as the text they are, not as markup.
 class TTrayIcon : public QSystemTrayIcon
 {
     Q_OBJECT
 
 public:
-    static constexpr int kTitleUnits = 63;
-    static constexpr int kHintUnits = 255;
-
     explicit TTrayIcon(QObject* parent = nullptr);
 
     const QString& BalloonTitle() const { return m_balloonTitle; }
@@ -34,6 +34,10 @@ public:
     static QSystemTrayIcon::MessageIcon MessageIconFor(localserver::BalloonFlags flags);
 
 private:
+    balloon::Route Route() const;
+
+    // Whether Qt shows this icon as a StatusNotifier item, which it decides when the icon is made.
+    bool m_statusNotifierItem = false;
     QString m_balloonTitle;
     QString m_balloonHint;
     localserver::BalloonFlags m_balloonFlags = localserver::BalloonFlags::bfNone;

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <limits>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace localserver {
 namespace {
@@ -22,6 +24,26 @@ std::u16string MessageOf(const std::exception& error)
 std::string Narrow(std::u16string_view text)
 {
     return codepage::ToLegacy(text);
+}
+
+bool IsPortInUse(const std::exception& error)
+{
+    const auto* system = dynamic_cast<const std::system_error*>(&error);
+    return system && system->code() == std::errc::address_in_use;
+}
+
+// The user of another process that listens on the port, where the kernel tells it.
+std::optional<std::uint32_t> ForeignHolder(std::uint16_t port)
+{
+    try {
+        tcp::PeerOwnerLookup lookup;
+        const auto owner = lookup.OwnerOfListener(port);
+        if (owner.kind == tcp::PeerOwner::Kind::User && owner.uid != ::geteuid())
+            return owner.uid;
+    } catch (const std::exception&) {
+        // Short of descriptors: the line then names the port alone.
+    }
+    return std::nullopt;
 }
 
 void CloseEveryConnection(tcp::TIdTCPServer& server)
@@ -51,6 +73,9 @@ bool StartServer(tcp::TIdTCPServer& server, std::uint16_t& port, const DebugOutp
 {
     // Every port but 0 once: past that, no other port can cure the failure.
     const int attempts = std::numeric_limits<std::uint16_t>::max();
+    // The first port, when another socket holds it, and the user that socket belongs to.
+    std::optional<std::uint16_t> taken;
+    std::optional<std::uint32_t> holder;
     for (int attempt = 0; !server.Active(); ++attempt) {
         if (port == 0)
             ++port;
@@ -59,13 +84,21 @@ bool StartServer(tcp::TIdTCPServer& server, std::uint16_t& port, const DebugOutp
             server.Bindings().Add(address, port);
             server.SetActive(true);
         } catch (const std::exception& error) {
+            if (attempt == 0 && IsPortInUse(error)) {
+                taken = port;
+                holder = ForeignHolder(port);
+            }
             ++port;
             if (attempt + 1 >= attempts) {
+                if (taken)
+                    debug(PortTakenLine(*taken, holder, std::nullopt));
                 debug(ListenExceptionLine(error));
                 return false;
             }
         }
     }
+    if (taken)
+        debug(PortTakenLine(*taken, holder, port));
     return true;
 }
 
@@ -160,6 +193,18 @@ std::u16string ExceptionLine(const std::exception& error)
 std::u16string ListenExceptionLine(const std::exception& error)
 {
     return u"TCPServer侦听异常：" + MessageOf(error);
+}
+
+std::u16string PortTakenLine(std::uint16_t port, std::optional<std::uint32_t> otherUser,
+                             std::optional<std::uint16_t> movedTo)
+{
+    auto number = [](auto value) { return codepage::FromUtf8(std::to_string(value)); };
+    std::u16string line = otherUser ? u"TCPServer端口被其他用户占用：" + number(port) + u"（用户 " +
+                                          number(*otherUser) + u"）"
+                                    : u"TCPServer端口被占用：" + number(port);
+    if (movedTo)
+        line += u"，改用端口 " + number(*movedTo);
+    return line;
 }
 
 std::u16string PeerRefusedLine(std::string_view peer)

@@ -32,10 +32,12 @@ public:
 };
 
 // Binds the server to 127.0.0.1 at `port` and activates it. Every failed activation moves `port`
-// up by one and tries again at once. Port 0 is skipped: the system would pick a random port no
-// client could find. After one full cycle of failures it gives up, writes a listener-error
-// line and returns false; the window then goes on without its server. An active server is left
-// as it is. Returns whether the server is active. The windows bind kBindAddress only.
+// up by one and tries again at once. When another socket holds the port it began with, one
+// PortTakenLine says so, and names the port the server came up on. Port 0 is skipped: the system
+// would pick a random port no client could find. After one full cycle of failures it gives up,
+// writes a listener-error line and returns false; the window then goes on without its server. An
+// active server is left as it is. Returns whether the server is active. The windows bind
+// kBindAddress only.
 bool StartServer(tcp::TIdTCPServer& server, std::uint16_t& port, const DebugOutput& debug,
                  const char* address = kBindAddress);
 
@@ -70,6 +72,11 @@ std::optional<std::u16string> ConnectLine(ServerRole role);
 std::u16string DisconnectLine(ServerRole role);
 std::u16string ExceptionLine(const std::exception& error);
 std::u16string ListenExceptionLine(const std::exception& error);
+// The port a server began with is held by another socket: of another user (by the kernel's
+// socket diagnostics), or of this user or one that cannot be told; movedTo is the port the
+// server came up on instead.
+std::u16string PortTakenLine(std::uint16_t port, std::optional<std::uint32_t> otherUser,
+                             std::optional<std::uint16_t> movedTo);
 // A connection closed at accept because another user's process (or none) holds its peer.
 std::u16string PeerRefusedLine(std::string_view peer);
 // Said once when the owner of connections cannot be looked up, and all are served.

@@ -75,6 +75,9 @@ class Session:
         self.env = {k: v for k, v in os.environ.items()
                     if not k.startswith(("XDG_", "DBUS_", "WAYLAND", "DISPLAY", "KORVALIN"))}
         self.env.update(HOME=home, XDG_RUNTIME_DIR=runtime, QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu")
+        # As root the program runs only with the engine's sandbox turned off, as Qt's switch says.
+        if os.geteuid() == 0:
+            self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         self.home = home
         self.log = open(os.path.join(self.dir, "session.log"), "w")
 

@@ -39,6 +39,8 @@ if [[ -z ${KORVALIN_NETWORK:-} ]]; then
     exec "$here/scripts/private-network.sh" "$0" "$@"
 fi
 
+# As root the program runs only with the engine's sandbox turned off, as Qt's switch says.
+[[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
 log=$(mktemp)
 "$here/demo/serve.py" --port "$port" 2>"$log" &
 server=$!

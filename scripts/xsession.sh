@@ -117,6 +117,9 @@ done
 [[ $tray_kind == trayer ]] && pids+=($tray)
 
 export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:---disable-gpu}"
+# The program refuses to run as root with the engine's sandbox on (the engine cannot keep it
+# for root); the test and benchmark sessions run as root here, so they turn it off as Qt says.
+[[ $(id -u) -ne 0 ]] || export QTWEBENGINE_DISABLE_SANDBOX=1
 set +e
 "$@"
 status=$?

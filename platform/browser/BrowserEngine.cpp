@@ -13,16 +13,11 @@
 #include <QWebEngineProfile>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace browser {
 
 void PrepareEngine()
 {
-    // The engine refuses to start as root with its sandbox on. Users are never root; test
-    // machines are, so only then is it turned off.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ClientSchemeHandler::RegisterScheme();
 }

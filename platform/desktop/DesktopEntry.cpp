@@ -62,4 +62,24 @@ std::optional<std::string> DesktopEntryName(std::string_view text)
     return UnescapeString(*name);
 }
 
+bool IsUsableDesktopEntry(std::string_view text)
+{
+    auto groups = ParseKeyFile(text);
+    const auto* group = FindGroup(groups, kGroup);
+    if (!group || !group->Find("Name"))
+        return false;
+    const auto* type = group->Find("Type");
+    if (!type)
+        return false;
+    auto filled = [group](std::string_view key) {
+        const auto* value = group->Find(key);
+        return value && !value->empty();
+    };
+    if (*type == "Application")
+        return filled("Exec");
+    if (*type == "Link")
+        return filled("URL");
+    return true;
+}
+
 } // namespace desktop

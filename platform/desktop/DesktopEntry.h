@@ -29,4 +29,9 @@ std::string DesktopEntryText(const ShortcutEntry& entry);
 // does not read as a string.
 std::optional<std::string> DesktopEntryName(std::string_view text);
 
+// Whether the file can be a launcher at all: a "Desktop Entry" group with a Name, a Type and
+// what that type starts (a non-empty Exec for an application, URL for a link). An empty file, one
+// cut short by a crash while it was written, or any other text is not.
+bool IsUsableDesktopEntry(std::string_view text);
+
 } // namespace desktop

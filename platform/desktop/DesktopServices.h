@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,15 @@ struct ExecutableNaming
     std::string_view desktopFolderSuffix; // appended when the executable lies in the desktop folder
 };
 
+// Who owns a file and who may change it, as the system reports it for the path itself (a
+// symbolic link is not followed): the owner's user id and the file's type and permission bits
+// in the POSIX encoding (S_IFMT, S_IWGRP, S_IWOTH, ...).
+struct FileAccess
+{
+    std::uint32_t owner = 0;
+    std::uint32_t mode = 0;
+};
+
 class DesktopServices
 {
 public:
@@ -71,8 +81,15 @@ public:
     virtual std::u16string ProgramsFolder() const = 0;
     virtual std::u16string StartupFolder() const = 0;
 
+    // The user the program runs as, and who owns and may change a file; nothing when the file
+    // cannot be looked at.
+    virtual std::uint32_t UserId() const = 0;
+    virtual std::optional<FileAccess> AccessOf(const std::u16string& path) const = 0;
+
     // Writes a shortcut named baseName to the desktop that starts target and carries
-    // description as its comment, unless a file of that name is already there. Failures are
+    // description as its comment, unless a usable one of that name is already there: a file of
+    // that name that is empty or cannot be a shortcut (left by a write that was cut short) is
+    // replaced, anything else is left alone. The file appears whole or not at all. Failures are
     // silent: the caller goes on either way.
     virtual void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                                     const std::u16string& baseName) = 0;

@@ -8,6 +8,13 @@ std::vector<std::u16string> FakeDesktopServices::DebugLines() const
     return m_debugLines;
 }
 
+std::optional<FileAccess> FakeDesktopServices::AccessOf(const std::u16string& path) const
+{
+    if (auto found = access.find(path); found != access.end())
+        return found->second;
+    return FileAccess{0, 0755};
+}
+
 void FakeDesktopServices::CreateShortcutFile(const std::u16string& target,
                                              const std::u16string& description,
                                              const std::u16string& baseName)

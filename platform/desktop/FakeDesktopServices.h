@@ -2,6 +2,7 @@
 
 #include "platform/desktop/DesktopServices.h"
 
+#include <map>
 #include <mutex>
 
 // Shell services for tests: reports what it is told to and records what it is asked.
@@ -28,6 +29,9 @@ public:
     std::u16string startupFolder;
     DesktopToggle desktopToggle = DesktopToggle::Toggled;
     std::vector<DesktopIcon> icons;
+    std::uint32_t userId = 1000;
+    // Files not named here are the root user's, with no write bits for others.
+    std::map<std::u16string, std::optional<FileAccess>> access;
 
     // What it was asked.
     std::vector<ShortcutCall> shortcutCalls;
@@ -40,6 +44,8 @@ public:
     std::u16string DesktopDirectory() const override { return desktopDirectory; }
     std::u16string ProgramsFolder() const override { return programsFolder; }
     std::u16string StartupFolder() const override { return startupFolder; }
+    std::uint32_t UserId() const override { return userId; }
+    std::optional<FileAccess> AccessOf(const std::u16string& path) const override;
     void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                             const std::u16string& baseName) override;
     DesktopToggle ToggleDesktop() override;

@@ -76,20 +76,84 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// Creates the file with this content, executable by its owner; false, with nothing left
-// behind, when a file of that name exists or the writing fails.
-bool WriteNewExecutable(const QByteArray& path, const std::string& content)
+// The largest file at the shortcut's place that is read to see whether it is usable: the
+// program's own is a few hundred bytes.
+constexpr off_t kLongestShortcutFile = 64 * 1024;
+
+// Whether the regular file at path, not followed if it is a link, can serve as the shortcut.
+// Anything that is not a small regular file to read counts as usable: it is left alone.
+bool IsUsableShortcutFile(const QByteArray& path)
 {
-    int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st = {};
+    std::string text;
+    bool readable =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLongestShortcutFile;
+    if (readable) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        while (done < text.size()) {
+            auto got = ::read(fd, text.data() + done, text.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        text.resize(done);
+    }
+    ::close(fd);
+    return !readable || IsUsableDesktopEntry(text);
+}
+
+// Gives the written file its name: over the file there when replace is true, otherwise only
+// where there is none.
+bool PutInPlace(const QByteArray& written, const QByteArray& path, bool replace)
+{
+    if (replace)
+        return ::rename(written.constData(), path.constData()) == 0;
+    if (::renameat2(AT_FDCWD, written.constData(), AT_FDCWD, path.constData(), RENAME_NOREPLACE) ==
+        0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system that cannot rename without replacing: a new hard link fails the same way
+    // where a file is there.
+    if (::link(written.constData(), path.constData()) != 0)
+        return false;
+    ::unlink(written.constData());
+    return true;
+}
+
+// Writes the file with this content, executable by its owner, under a hidden name in the same
+// folder, flushes it to the disk and only then gives it its name, so that a crash or a power
+// loss leaves no file cut short there. False, with nothing left behind, when a file that is not
+// to be replaced is there or the writing fails.
+bool WriteExecutableInPlace(const QByteArray& path, const std::string& content, bool replace)
+{
+    const QByteArray folder = path.left(path.lastIndexOf('/'));
+    const QByteArray written = folder + "/." + path.mid(path.lastIndexOf('/') + 1) + ".part-" +
+                               QByteArray::number(::getpid());
+    int fd = ::open(written.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
     if (fd < 0)
         return false;
     struct stat st = {};
     bool ok = WriteAll(fd, content.data(), content.size()) && ::fstat(fd, &st) == 0 &&
-              ((st.st_mode & S_IXUSR) || ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) == 0);
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        ::unlink(path.constData());
-    return ok;
+              ((st.st_mode & S_IXUSR) || ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR) == 0) &&
+              ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok && PutInPlace(written, path, replace);
+    if (!ok) {
+        ::unlink(written.constData());
+        return false;
+    }
+    // The new name lasts a power loss once the folder is on the disk too.
+    if (int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 // The gio tool's output, or nothing when it is not installed, fails to start or hangs.
@@ -174,6 +238,16 @@ public:
             .toStdU16String();
     }
 
+    std::uint32_t UserId() const override { return ::geteuid(); }
+
+    std::optional<FileAccess> AccessOf(const std::u16string& path) const override
+    {
+        struct stat st = {};
+        if (::lstat(QFile::encodeName(ToQString(path)).constData(), &st) != 0)
+            return std::nullopt;
+        return FileAccess{st.st_uid, st.st_mode};
+    }
+
     void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                             const std::u16string& baseName) override
     {
@@ -182,9 +256,13 @@ public:
             return;
         auto path =
             QFile::encodeName(desktop + u'/' + ToQString(baseName) + QStringLiteral(".desktop"));
+        struct stat there = {};
+        const bool exists = ::lstat(path.constData(), &there) == 0;
+        if (exists && IsUsableShortcutFile(path))
+            return;
         auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
                                       codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
-        if (WriteNewExecutable(path, text)) {
+        if (WriteExecutableInPlace(path, text, exists)) {
             std::packaged_task<void()> mark([file = path.toStdString()] { MarkTrusted(file); });
             m_marks.push_back(mark.get_future());
             std::thread(std::move(mark)).detach();

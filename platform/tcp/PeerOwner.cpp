@@ -1,5 +1,6 @@
 #include "PeerOwner.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <linux/inet_diag.h>
@@ -7,6 +8,7 @@
 #include <linux/sock_diag.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <sys/socket.h>
 #include <system_error>
 
@@ -41,6 +43,18 @@ bool IsOpenConnection(int connection)
     if (::getsockopt(connection, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
         return false;
     return info.tcpi_state == TCP_ESTABLISHED || info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
+// Whether a listener bound to this address keeps 127.0.0.1 at the same port from being bound.
+bool ClashesWithLoopback(const inet_diag_msg& socket)
+{
+    const auto* words = socket.id.idiag_src; // network order
+    if (socket.idiag_family == AF_INET)
+        return words[0] == htonl(INADDR_LOOPBACK) || words[0] == htonl(INADDR_ANY);
+    const bool any = words[0] == 0 && words[1] == 0 && words[2] == 0 && words[3] == 0;
+    const bool mappedLoopback = words[0] == 0 && words[1] == 0 && words[2] == htonl(0xffff) &&
+                                words[3] == htonl(INADDR_LOOPBACK);
+    return any || mappedLoopback;
 }
 
 } // namespace
@@ -152,6 +166,79 @@ PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection, const sockaddr_in& peer)
     if (answer.socket.idiag_inode == 0 && answer.socket.idiag_uid == 0)
         return {PeerOwner::Kind::NoOwner, 0, {}};
     return {PeerOwner::Kind::User, static_cast<uid_t>(answer.socket.idiag_uid), {}};
+}
+
+PeerOwner PeerOwnerLookup::OwnerOfListener(std::uint16_t port)
+{
+    PeerOwner unavailable;
+    if (!m_netlink.IsOpen()) {
+        unavailable.error = m_openError;
+        return unavailable;
+    }
+    for (const auto family : {AF_INET, AF_INET6}) {
+        Request request{};
+        request.header.nlmsg_len = sizeof request;
+        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+        request.header.nlmsg_seq = ++m_sequence;
+        request.body.sdiag_family = static_cast<__u8>(family);
+        request.body.sdiag_protocol = IPPROTO_TCP;
+        request.body.idiag_states = 1u << TCP_LISTEN;
+        request.body.id.idiag_sport = htons(port);
+        request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+        request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+        sockaddr_nl kernel{};
+        kernel.nl_family = AF_NETLINK;
+        ssize_t sent;
+        do
+            sent = ::sendto(m_netlink.Get(), &request, sizeof request, 0,
+                            reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+        while (sent < 0 && errno == EINTR);
+        if (sent < 0) {
+            unavailable.error = ErrorText("socket diagnostics refused the request", errno);
+            return unavailable;
+        }
+        // The kernel answers a dump in as many messages as it takes, then NLMSG_DONE. The whole
+        // answer is read, so that none of it is taken for the answer to a later request.
+        std::optional<PeerOwner> found;
+        for (bool done = false; !done;) {
+            alignas(nlmsghdr) char reply[8192];
+            auto got = ::recv(m_netlink.Get(), reply, sizeof reply, 0);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                unavailable.error = ErrorText("socket diagnostics gave no answer", errno);
+                return unavailable;
+            }
+            auto* header = reinterpret_cast<nlmsghdr*>(reply);
+            auto left = static_cast<unsigned>(got);
+            for (; NLMSG_OK(header, left); header = NLMSG_NEXT(header, left)) {
+                if (header->nlmsg_seq != m_sequence)
+                    continue;
+                if (header->nlmsg_type == NLMSG_DONE) {
+                    done = true;
+                    break;
+                }
+                if (header->nlmsg_type == NLMSG_ERROR) {
+                    const int error = header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))
+                                          ? -static_cast<nlmsgerr*>(NLMSG_DATA(header))->error
+                                          : EPROTO;
+                    unavailable.error = ErrorText("socket diagnostics failed", error);
+                    return unavailable;
+                }
+                if (header->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
+                    header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
+                    continue;
+                inet_diag_msg socket{};
+                std::memcpy(&socket, NLMSG_DATA(header), sizeof socket);
+                if (!found && ntohs(socket.id.idiag_sport) == port && ClashesWithLoopback(socket))
+                    found = PeerOwner{PeerOwner::Kind::User, socket.idiag_uid, {}};
+            }
+        }
+        if (found)
+            return *found;
+    }
+    return {PeerOwner::Kind::NoOwner, 0, {}};
 }
 
 } // namespace tcp

@@ -2,6 +2,7 @@
 
 #include "platform/tcp/FileDescriptor.h"
 
+#include <cstdint>
 #include <netinet/in.h>
 #include <string>
 #include <sys/types.h>
@@ -37,6 +38,10 @@ public:
     // The owner of the socket at the other end of the connected socket `connection`, whose
     // peer address accept gave.
     PeerOwner OwnerOfPeer(int connection, const sockaddr_in& peer);
+
+    // The owner of a socket that listens on the port where a listener on 127.0.0.1 would clash
+    // with it (127.0.0.1, any IPv4 address, any IPv6 address); NoOwner when there is none.
+    PeerOwner OwnerOfListener(std::uint16_t port);
 
 private:
     FileDescriptor m_netlink;

@@ -4,10 +4,12 @@
 #include "game_window/VezezGameForm.h"
 #include "game_window/YesNoBox.h"
 #include "launcher/VezezEnterForm.h"
+#include "platform/browser/EngineEnvironment.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -241,6 +244,34 @@ TEST(StartUp, NoDisplayEndsWithOneLineAndStatusOne)
         EXPECT_EQ(QString::fromLocal8Bit(program.readAllStandardError()),
                   QString::fromLatin1(c.line));
         EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
+    }
+}
+
+// As root without Qt's sandbox switch the real program refuses in one line, with status 1,
+// before it opens the display (an unreachable one would give the no-display line instead) and
+// before the engine starts (which would say more).
+TEST(StartUp, AsRootWithoutTheSandboxSwitchEndsWithOneLineAndStatusOne)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    for (const char* display : {":77", ""}) {
+        SCOPED_TRACE(display);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        if (*display)
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+        environment.insert(QStringLiteral("HOME"), home.path());
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(KORVALIN_BINARY_DIR "/bin/korvalin"), {});
+        ASSERT_TRUE(program.waitForFinished(30000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError().toStdString(),
+                  browser::RootRefusedLine("korvalin") + "\n");
+        EXPECT_EQ(program.readAllStandardOutput(), QByteArray());
+        EXPECT_TRUE(QDir(home.path()).isEmpty()) << "the program wrote into its home";
     }
 }
 

@@ -136,4 +136,40 @@ const NameCase kNameCases[] = {
 INSTANTIATE_TEST_SUITE_P(Files, DesktopEntryNameTest, testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct UsableCase
+{
+    const char* name;
+    std::string text;
+    bool usable;
+};
+
+TEST(IsUsableDesktopEntry, OnlyAWholeLauncherCounts)
+{
+    const std::string whole = desktop::DesktopEntryText({"Korvalin", "/opt/k/korvalin", "c", "k"});
+    const UsableCase cases[] = {
+        {"TheProgramsOwn", whole, true},
+        {"Link", "[Desktop Entry]\nType=Link\nName=Site\nURL=http://example.com/\n", true},
+        {"OtherType", "[Desktop Entry]\nType=Directory\nName=Folder\n", true},
+        {"Empty", "", false},
+        {"Blank", "\n\n  \n", false},
+        {"Garbage", std::string("\x89PNG\r\n\x1a\n\0\xff\xfe garbage", 20), false},
+        {"TextNote", "remember to buy milk\n", false},
+        {"NoType", "[Desktop Entry]\nName=Korvalin\nExec=/k\n", false},
+        {"NoName", "[Desktop Entry]\nType=Application\nExec=/k\n", false},
+        {"ApplicationWithoutExec", "[Desktop Entry]\nType=Application\nName=Korvalin\n", false},
+        {"LinkWithoutUrl", "[Desktop Entry]\nType=Link\nName=Site\n", false},
+        {"EntryInAnotherGroup", "[Other]\nType=Application\nName=K\nExec=/k\n", false},
+    };
+    for (const UsableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(desktop::IsUsableDesktopEntry(c.text), c.usable);
+    }
+    // Cut anywhere before its Exec line, the program's own file is not a launcher.
+    const auto exec = whole.find("Exec=");
+    for (std::size_t cut = 0; cut <= exec + 5; ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_FALSE(desktop::IsUsableDesktopEntry(whole.substr(0, cut)));
+    }
+}
+
 } // namespace

@@ -165,6 +165,96 @@ TEST(ShortcutPaths, AreTheServicesFolders)
     EXPECT_EQ(paths.startupFolder, u"/s");
 }
 
+struct AccessCase
+{
+    const char* name;
+    desktop::FileAccess access;
+    bool othersCanChange;
+};
+
+TEST(OthersCanChange, WriteBitsForOthersAndForeignOwnersCount)
+{
+    constexpr std::uint32_t kUser = 1000;
+    const AccessCase cases[] = {
+        {"OwnFolder", {kUser, 040755}, false},
+        {"OwnPrivateFolder", {kUser, 040700}, false},
+        {"RootsFolder", {0, 040755}, false},
+        {"OwnReadOnlyFile", {kUser, 0100555}, false},
+        {"GroupWritable", {kUser, 040775}, true},
+        {"OthersWritable", {kUser, 040757}, true},
+        {"StickyAndWritableByAll", {0, 041777}, true},
+        {"StickyAndGroupWritable", {0, 041770}, true},
+        {"WritableFile", {kUser, 0100777}, true},
+        {"AnotherUsersFolder", {1001, 040755}, true},
+        {"AnotherUsersPrivateFile", {1001, 0100700}, true},
+        {"SymbolicLink", {kUser, 0120777}, true},
+    };
+    for (const AccessCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shortcut::OthersCanChange(c.access, kUser), c.othersCanChange);
+    }
+}
+
+TEST(PathAndFoldersAbove, GoesFromTheFileUpToTheTopmostFolder)
+{
+    using Paths = std::vector<std::u16string>;
+    EXPECT_EQ(shortcut::PathAndFoldersAbove(u"/opt/k/korvalin", '/'),
+              (Paths{u"/opt/k/korvalin", u"/opt/k", u"/opt", u"/"}));
+    EXPECT_EQ(shortcut::PathAndFoldersAbove(u"/korvalin", '/'), (Paths{u"/korvalin", u"/"}));
+    EXPECT_EQ(shortcut::PathAndFoldersAbove(u"/", '/'), Paths{u"/"});
+    EXPECT_EQ(shortcut::PathAndFoldersAbove(u"C:\\G\\game.exe", '\\'),
+              (Paths{u"C:\\G\\game.exe", u"C:\\G", u"C:"}));
+    EXPECT_EQ(shortcut::PathAndFoldersAbove(u"game", '/'), Paths{u"game"});
+    EXPECT_TRUE(shortcut::PathAndFoldersAbove(u"", '/').empty());
+}
+
+struct ChangeableCase
+{
+    const char* name;
+    std::u16string path; // the one file or folder of /opt/games/k/korvalin with this access
+    std::optional<desktop::FileAccess> access;
+    bool shortcutMade;
+};
+
+void PrintTo(const ChangeableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ShortcutSafetyTest : public testing::TestWithParam<ChangeableCase>
+{
+};
+
+TEST_P(ShortcutSafetyTest, NoShortcutToAProgramOthersCanChange)
+{
+    const auto& c = GetParam();
+    FakeDesktopServices fake{kLinux};
+    fake.access[c.path] = c.access;
+    const shortcut::ShortcutPaths paths{u"/opt/games/k/korvalin", u"/home/u/Desktop", u"/p", u"/s"};
+    EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, fake), "korvalin");
+    if (c.shortcutMade) {
+        EXPECT_EQ(fake.shortcutCalls.size(), 3u);
+        EXPECT_TRUE(fake.DebugLines().empty());
+    } else {
+        EXPECT_TRUE(fake.shortcutCalls.empty());
+        EXPECT_EQ(fake.DebugLines(), std::vector{shortcut::ShortcutRefusedLine(c.path)});
+    }
+}
+
+const ChangeableCase kChangeableCases[] = {
+    {"EverythingRootsOrOwn", u"/opt/games/k", desktop::FileAccess{1000, 040700}, true},
+    {"WorldWritableStickyFolder", u"/opt/games", desktop::FileAccess{0, 041777}, false},
+    {"WorldWritableFolder", u"/opt/games/k", desktop::FileAccess{1000, 040777}, false},
+    {"GroupWritableFolder", u"/opt", desktop::FileAccess{0, 040775}, false},
+    {"TopmostFolder", u"/", desktop::FileAccess{0, 041777}, false},
+    {"WritableProgram", u"/opt/games/k/korvalin", desktop::FileAccess{1000, 0100777}, false},
+    {"AnotherUsersFolder", u"/opt/games/k", desktop::FileAccess{1001, 040755}, false},
+    {"FolderThatCannotBeLookedAt", u"/opt/games", std::nullopt, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Access, ShortcutSafetyTest, testing::ValuesIn(kChangeableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The same with this system's services writing real files into a private home.
 class InstallDesktopShortcutOnLinuxTest : public testing::Test
 {
@@ -179,14 +269,25 @@ protected:
         return files;
     }
 
+    // A program in a folder only its owner can change (the system's temporary folder, where
+    // the private home lies, is every user's).
+    std::u16string Program(const std::string& name) const
+    {
+        const auto file = m_programs.Write(name, "#!/bin/sh\n");
+        fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        return codepage::FromUtf8(file.string());
+    }
+
     PrivateHome m_home;
+    TempDir m_programs{KORVALIN_BINARY_DIR};
     std::unique_ptr<desktop::DesktopServices> m_services = desktop::CreateDesktopServices(u"");
 };
 
 TEST_F(InstallDesktopShortcutOnLinuxTest, FirstAttemptWritesTheOnlyShortcut)
 {
     auto paths = shortcut::ShortcutPaths::Of(*m_services);
-    paths.executable = u"/opt/korvalin/Korvalin 游戏";
+    paths.executable = Program("Korvalin 游戏");
     EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, *m_services),
               codepage::ToLegacy(u"Korvalin 游戏"));
     EXPECT_EQ(Files(m_home.Home()),
@@ -199,11 +300,12 @@ TEST_F(InstallDesktopShortcutOnLinuxTest, FirstAttemptWritesTheOnlyShortcut)
 
 TEST_F(InstallDesktopShortcutOnLinuxTest, LeavesAnOldShortcutAsItIs)
 {
-    auto old = m_home.Dir().Write("home/Bureau/korvalin.desktop", "[Desktop Entry]\nExec=/old\n");
+    const std::string oldEntry = "[Desktop Entry]\nType=Application\nName=korvalin\nExec=/old\n";
+    auto old = m_home.Dir().Write("home/Bureau/korvalin.desktop", oldEntry);
     auto paths = shortcut::ShortcutPaths::Of(*m_services);
-    paths.executable = u"/opt/new/korvalin";
+    paths.executable = Program("korvalin");
     EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, *m_services), "korvalin");
-    EXPECT_EQ(ReadFile(old), "[Desktop Entry]\nExec=/old\n");
+    EXPECT_EQ(ReadFile(old), oldEntry);
     EXPECT_EQ(Files(m_home.Desktop()), std::vector<fs::path>{"korvalin.desktop"});
 }
 
@@ -229,6 +331,23 @@ TEST_F(InstallDesktopShortcutOnLinuxTest, WritesNothingForAProgramOnTheDesktopOf
     EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, *m_services), "korvalin");
     EXPECT_TRUE(Files(m_home.Desktop()).empty());
     EXPECT_FALSE(fs::exists(m_home.Home() / ".local/share/applications/korvalin.desktop"));
+}
+
+// A copy of the program in a folder every user can write, sticky as /tmp is or not: another
+// user could put a program of their own in its place once it is gone.
+TEST_F(InstallDesktopShortcutOnLinuxTest, WritesNothingForAProgramInAFolderOthersCanWrite)
+{
+    for (auto mode : {fs::perms::all | fs::perms::sticky_bit, fs::perms::all}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const auto shared = m_programs.path() / "shared";
+        fs::create_directories(shared);
+        fs::permissions(shared, mode);
+        auto paths = shortcut::ShortcutPaths::Of(*m_services);
+        paths.executable = Program("shared/korvalin");
+        EXPECT_EQ(shortcut::InstallDesktopShortcut(paths, *m_services), "korvalin");
+        EXPECT_TRUE(Files(m_home.Desktop()).empty());
+        fs::remove_all(shared);
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "ExecLine.h"
 #include "PrivateHome.h"
 #include "platform/codepage/Utf8.h"
+#include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/KeyFile.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <set>
@@ -207,13 +209,73 @@ TEST_F(LinuxDesktopServicesTest, ShortcutNameAndCommentMayHoldAnyText)
     EXPECT_EQ(desktop::UnescapeString(*groups.front().Find("Comment")), " lead\ttab\\back\nslash");
 }
 
-TEST_F(LinuxDesktopServicesTest, ExistingFileIsNeverReplaced)
+TEST_F(LinuxDesktopServicesTest, ExistingShortcutIsNeverReplaced)
 {
-    auto file = m_home.Dir().Write("home/Bureau/Korvalin.desktop", "keep me");
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
-    m_services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
-    EXPECT_EQ(ReadFile(file), "keep me");
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    const std::string entry =
+        "[Desktop Entry]\nType=Application\nName=Mine\nExec=/home/u/elsewhere\n# keep me\n";
+    for (const auto& kept : {entry, std::string("[Desktop Entry]\nType=Link\nName=M\nURL=x\n")}) {
+        auto file = m_home.Dir().Write("home/Bureau/Korvalin.desktop", kept);
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+        m_services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
+        EXPECT_EQ(ReadFile(file), kept);
+        EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+// What a write cut short by a crash or a power loss leaves, or any other file that cannot be a
+// shortcut, counts as none: it is replaced by a whole one.
+TEST_F(LinuxDesktopServicesTest, DamagedShortcutIsReplaced)
+{
+    const std::string whole =
+        desktop::DesktopEntryText({"Korvalin", "/opt/korvalin/korvalin", "comment", "k.png"});
+    const std::pair<const char*, std::string> damaged[] = {
+        {"Empty", ""},
+        {"Garbage", std::string("\x7f"
+                                "ELF\x02\x01\x01\0\0\0garbage\xff\xfe",
+                                20)},
+        {"CutShort", whole.substr(0, whole.find("Exec="))},
+        {"TextNote", "keep me"},
+    };
+    for (const auto& [name, text] : damaged) {
+        SCOPED_TRACE(name);
+        auto file = m_home.Dir().Write("home/Bureau/Korvalin.desktop", text);
+        m_services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
+        auto groups = Entry("Korvalin");
+        ASSERT_EQ(groups.size(), 1u) << ReadFile(file);
+        EXPECT_EQ(ExecArguments(*groups.front().Find("Exec")),
+                  std::vector<std::string>{"/opt/korvalin/korvalin"});
+        EXPECT_TRUE(desktop::IsUsableDesktopEntry(ReadFile(file)));
+        EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
+}
+
+// The shortcut appears whole under its name: nothing else is left in the desktop folder, and
+// what is there at any moment is either nothing or the whole file.
+TEST_F(LinuxDesktopServicesTest, ShortcutAppearsWholeAndLeavesNothingElse)
+{
+    const auto file = m_home.Desktop() / "Korvalin.desktop";
+    std::atomic<bool> done = false;
+    std::atomic<int> partial = 0;
+    std::jthread watcher([&] {
+        while (!done) {
+            // Whatever the name stands for when it is opened, read whole.
+            std::ifstream in(file, std::ios::binary);
+            if (in &&
+                !desktop::IsUsableDesktopEntry(std::string(std::istreambuf_iterator<char>(in), {})))
+                ++partial;
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        fs::remove(file);
+        m_services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
+    }
+    done = true;
+    watcher.join();
+    EXPECT_EQ(partial, 0);
+    std::vector<fs::path> names;
+    for (const auto& entry : fs::directory_iterator(m_home.Desktop()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<fs::path>{"Korvalin.desktop"});
 }
 
 TEST_F(LinuxDesktopServicesTest, LinkInTheWayIsNotFollowed)

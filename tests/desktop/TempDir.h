@@ -15,9 +15,11 @@
 class TempDir
 {
 public:
-    TempDir()
+    TempDir() : TempDir(std::filesystem::temp_directory_path()) {}
+    // Below another folder than the system's temporary one (which every user may write).
+    explicit TempDir(const std::filesystem::path& base)
     {
-        auto pattern = (std::filesystem::temp_directory_path() / "korvalin-test.XXXXXX").string();
+        auto pattern = (base / "korvalin-test.XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a temporary folder");
         m_path = pattern;

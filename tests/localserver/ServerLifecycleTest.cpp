@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <netinet/in.h>
@@ -74,10 +75,12 @@ public:
     // The events write into the members below: the threads end before those go.
     ~ServedWindow() override { server.SetActive(false); }
 
+    // The start's lines go to startLines: tests in parallel processes take the low ports one
+    // after the other, and a port another test holds is said.
     bool Start(const char* address = localserver::kBindAddress)
     {
         return localserver::StartServer(
-            server, m_port, [this](auto line) { Debug(line); }, address);
+            server, m_port, [this](auto line) { startLines.emplace_back(line); }, address);
     }
     std::uint16_t Port() const { return m_port; }
     std::uint16_t BoundPort() { return server.Bindings()[0].BoundPort(); }
@@ -122,6 +125,7 @@ public:
     std::vector<std::u16string> navigations;
     std::vector<BalloonStep> balloon;
     std::vector<std::u16string> lines;
+    std::vector<std::u16string> startLines; // written on the thread that starts the server
 
 private:
     ServerRole m_role;
@@ -140,11 +144,137 @@ TEST(StartServer, ProbesUpwardPastTakenPortsAndKeepsThePort)
         ASSERT_TRUE(window.Start());
         EXPECT_GE(window.Port(), first.Port() + 2);
         EXPECT_EQ(window.BoundPort(), window.Port());
-        EXPECT_EQ(window.LineCount(), 0u) << "failed attempts log nothing";
+        // One line for the taken first port, none for the attempts after it.
+        EXPECT_EQ(window.startLines, std::vector{localserver::PortTakenLine(
+                                         first.Port(), std::nullopt, window.Port())});
         TestClient client(window.Port());
         client.Send(Utf16(u"check"));
         EXPECT_EQ(client.Receive(7), "count:1");
     }
+}
+
+// Holds a port with a listener in a child process, as user `uid` (the test's own when it is
+// nullopt), on the address of `family`: 127.0.0.1, or any address.
+class ListenerInChild
+{
+public:
+    ListenerInChild(std::optional<uid_t> uid, int family, bool anyAddress)
+    {
+        int toChild[2], fromChild[2];
+        if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // Only calls that are safe after a fork in a process with threads.
+            ::close(toChild[1]);
+            ::close(fromChild[0]);
+            if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0))
+                ::_exit(2);
+            const int fd = ::socket(family, SOCK_STREAM, 0);
+            sockaddr_in v4{};
+            v4.sin_family = AF_INET;
+            v4.sin_addr.s_addr = htonl(anyAddress ? INADDR_ANY : INADDR_LOOPBACK);
+            sockaddr_in6 v6{};
+            v6.sin6_family = AF_INET6;
+            v6.sin6_addr = in6addr_any;
+            const int no = 0;
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);
+            auto* address = family == AF_INET ? reinterpret_cast<sockaddr*>(&v4)
+                                              : reinterpret_cast<sockaddr*>(&v6);
+            socklen_t length = family == AF_INET ? sizeof v4 : sizeof v6;
+            if (::bind(fd, address, length) != 0 || ::listen(fd, 1) != 0 ||
+                ::getsockname(fd, address, &length) != 0)
+                ::_exit(3);
+            const std::uint16_t port = ntohs(family == AF_INET ? v4.sin_port : v6.sin6_port);
+            if (::write(fromChild[1], &port, sizeof port) != sizeof port)
+                ::_exit(4);
+            char end;
+            [[maybe_unused]] auto got = ::read(toChild[0], &end, 1); // until the parent closes
+            ::_exit(0);
+        }
+        ::close(toChild[0]);
+        ::close(fromChild[1]);
+        m_release = toChild[1];
+        if (m_child < 0 || ::read(fromChild[0], &m_port, sizeof m_port) != sizeof m_port)
+            m_port = 0;
+        ::close(fromChild[0]);
+    }
+    ~ListenerInChild()
+    {
+        ::close(m_release);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    ListenerInChild(const ListenerInChild&) = delete;
+    ListenerInChild& operator=(const ListenerInChild&) = delete;
+
+    std::uint16_t Port() const { return m_port; } // 0 when no listener could be made
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    std::uint16_t m_port = 0;
+};
+
+struct SquatCase
+{
+    const char* name;
+    bool otherUser; // the listener is user 65534's (needs root)
+    int family;
+    bool anyAddress;
+};
+
+// Another program listens on the port a server begins with: the server comes up on a port
+// above it and one line names the taken port and, where the kernel tells, the other user.
+TEST(StartServer, ATakenFirstPortIsSaidWithTheUserHoldingIt)
+{
+    const SquatCase cases[] = {
+        {"OwnUserOnLoopback", false, AF_INET, false},
+        {"OtherUserOnLoopback", true, AF_INET, false},
+        {"OtherUserOnAnyAddress", true, AF_INET, true},
+        {"OtherUserOnAnyIPv6Address", true, AF_INET6, true},
+    };
+    for (const SquatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << c.name << "\n";
+            continue;
+        }
+        ListenerInChild squatter(c.otherUser ? std::optional<uid_t>(65534) : std::nullopt, c.family,
+                                 c.anyAddress);
+        ASSERT_NE(squatter.Port(), 0);
+        ServedWindow window(ServerRole::Launcher, squatter.Port());
+        ASSERT_TRUE(window.Start());
+        EXPECT_GT(window.Port(), squatter.Port());
+        EXPECT_EQ(
+            window.startLines,
+            std::vector{localserver::PortTakenLine(
+                squatter.Port(), c.otherUser ? std::optional<std::uint32_t>(65534) : std::nullopt,
+                window.Port())});
+        TestClient client(window.Port());
+        client.Send(Utf16(u"check"));
+        EXPECT_EQ(client.Receive(7), "count:1");
+    }
+}
+
+TEST(StartServer, AFreeFirstPortIsNotSaid)
+{
+    // A port the system has just found free, and let go.
+    const auto free = tcptest::PortHolder(false).Port();
+    ServedWindow window(ServerRole::GameWindow, free);
+    ASSERT_TRUE(window.Start());
+    EXPECT_EQ(window.Port(), free);
+    EXPECT_TRUE(window.startLines.empty());
+}
+
+TEST(PortTakenLine, NamesThePortTheUserAndThePortUsedInstead)
+{
+    EXPECT_EQ(localserver::PortTakenLine(3581, std::nullopt, 3582),
+              u"TCPServer端口被占用：3581，改用端口 3582");
+    EXPECT_EQ(localserver::PortTakenLine(10803, 65534u, 10805),
+              u"TCPServer端口被其他用户占用：10803（用户 65534），改用端口 10805");
+    EXPECT_EQ(localserver::PortTakenLine(3581, 1001u, std::nullopt),
+              u"TCPServer端口被其他用户占用：3581（用户 1001）");
 }
 
 TEST(StartServer, AnActiveServerBindsNothingNew)
@@ -176,8 +306,8 @@ TEST(StartServer, GivesUpAfterOneFullCycleWithALine)
     EXPECT_FALSE(window.Start("192.0.2.1"));
     EXPECT_FALSE(window.server.Active());
     EXPECT_EQ(window.Port(), 3581) << "one cycle over every port but 0 ends where it began";
-    ASSERT_EQ(window.LineCount(), 1u);
-    EXPECT_EQ(window.lines[0].rfind(u"TCPServer侦听异常：", 0), 0u);
+    ASSERT_EQ(window.startLines.size(), 1u);
+    EXPECT_EQ(window.startLines[0].rfind(u"TCPServer侦听异常：", 0), 0u);
 }
 
 TEST(Turn, PolicyRequestWithNulAndLineEndGetsExactlyThePolicyAndAClose)

@@ -2,6 +2,7 @@
 // a StatusNotifier tray, no tray at all, a window manager without show-desktop. Each test runs
 // in a session of its own (scripts/xsession.sh with KORVALIN_WM and KORVALIN_TRAY), with the real
 // program driven by real input as in the player's day.
+#include "journey/Loopback.h"
 #include "journey/PlayersDay.h"
 
 #include <QGuiApplication>
@@ -78,6 +79,33 @@ protected:
         EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
             << "a single click on the StatusNotifier item did not bring the game back";
         ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    // A page's balloon full of markup: the notification service gets a title and a body that
+    // read as that text, not as a link, a picture and bold type.
+    void ShowABalloonOfMarkupThroughTheNotificationService()
+    {
+        std::optional<std::uint16_t> port;
+        ASSERT_TRUE(WaitFor([&] { return (port = ProgramPortFrom(kFirstGamePort)).has_value(); }))
+            << "the game window listens on no port from " << kFirstGamePort;
+        const std::string notifications = std::getenv("KORVALIN_SNI_NOTIFICATIONS");
+        const std::string before = ReadFile(notifications);
+        LoopbackClient plugin;
+        ASSERT_TRUE(WaitFor([&] {
+            return plugin.Connect(*port) && plugin.Send(Utf16Le(u"check")) &&
+                   plugin.Read(7, 2s).bytes == "count:1";
+        })) << "the game window does not serve a connection";
+        // Quoted fields, since blanks separate fields; a doubled quote stands for one.
+        ASSERT_TRUE(
+            plugin.Send(Utf16Le(u"showTip#\"<b>星辰</b> & <i>试炼</i>\"#"
+                                u"\"<a href=\"\"http://x.test/\"\">领取</a>"
+                                u"<img src=\"\"file:///etc/hostname\"\"> & <b>奖励</b>\"#1")));
+        const std::string expected =
+            "＜b＞星辰＜/b＞ ＆ ＜i＞试炼＜/i＞ | &lt;a href=\"http://x.test/\"&gt;"
+            "领取&lt;/a&gt;&lt;img src=\"file:///etc/hostname\"&gt; &amp; "
+            "&lt;b&gt;奖励&lt;/b&gt;\n";
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(notifications) == before + expected; }))
+            << "the notifications: " << ReadFile(notifications);
     }
 
     std::string WindowProperty(unsigned long window, const char* property) const
@@ -171,6 +199,8 @@ TEST_F(OtherDesktops, StatusNotifierTray)
     Play({{"start the game", [this] { StartTheGame(); }},
           {"F9 hides, a single click on the item brings back",
            [this] { HideWithF9AndComeBackWithASingleClickOnTheItem(); }},
+          {"a page's balloon of markup reads as text",
+           [this] { ShowABalloonOfMarkupThroughTheNotificationService(); }},
           {"the desktop", [this] { KeepTheScreen(); }}});
 }
 

@@ -136,7 +136,11 @@ class Notifications : public QObject
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public slots:
-    QStringList GetCapabilities() { return {QStringLiteral("body")}; }
+    // As the notification services of the common desktops answer.
+    QStringList GetCapabilities()
+    {
+        return {QStringLiteral("body"), QStringLiteral("body-markup")};
+    }
     uint Notify(const QString& application, uint replaces, const QString& icon,
                 const QString& summary, const QString& body, const QStringList& actions,
                 const QVariantMap& hints, int timeout)

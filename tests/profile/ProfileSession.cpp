@@ -103,6 +103,16 @@ void ProfileSession::WaitUntilLoggedIn()
         << "the program never fetched " << loginPath;
 }
 
+bool ProfileSession::PortalAskedFor() const
+{
+    const auto requests = Requests();
+    for (std::size_t i = m_requestsBeforeStart; i < requests.size(); ++i) {
+        if (requests[i].first.rfind(kRedirectPath, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 ::testing::AssertionResult ProfileSession::StartedLoggedIn(const std::string& login)
 {
     std::optional<std::string> cookie;

@@ -36,6 +36,8 @@ protected:
                       const std::vector<std::string>& wrapper = {});
     // The player is logged in: the game page has been fetched and answered with the cookie.
     void WaitUntilLoggedIn();
+    // Whether the latest start has asked for the portal.
+    bool PortalAskedFor() const;
     // Whether the portal's first request of the latest start carried the login.
     ::testing::AssertionResult StartedLoggedIn(const std::string& login);
     // The cross of the game window, then Yes in the quit box.

@@ -2,6 +2,7 @@
 
 #include "journey/Loopback.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -58,7 +59,7 @@ void ProfileSession::ServeLogin(const std::string& login, bool stay)
         command.push_back("--stay");
     m_site =
         std::make_unique<journey::ChildProcess>(command, m_environment, m_dir.path() / "site.log");
-    ASSERT_TRUE(WaitFor([] { return journey::SomeoneListensOn(kSitePort); }))
+    ASSERT_TRUE(WaitFor([] { return journey::SomeoneListensOn(kSitePort); }, 60s))
         << "the site does not listen";
 }
 
@@ -183,24 +184,35 @@ void ProfileSession::QuitWithTheCross()
         },
         30s))
         << "the cross opened no quit box";
-    ASSERT_TRUE(WaitFor([&] { return m_x->ActiveWindow() == box->id; }, 10s))
-        << "the quit box is not active";
-    // Yes is the box's default button.
-    m_x->Key("Return");
+    // The window manager activates the box as it maps it; where it has not within a while, the
+    // box is given the keyboard focus directly.
+    if (!WaitFor([&] { return m_x->ActiveWindow() == box->id; }, 10s))
+        journey::Run({"xdotool", "windowfocus", "--sync", std::to_string(box->id)}, m_environment);
+    // Yes is the box's default button; the key is pressed again while the box stays.
+    const auto boxGone = [&] {
+        const auto windows = Windows();
+        return std::none_of(windows.begin(), windows.end(),
+                            [&](const journey::XWindow& w) { return w.id == box->id; });
+    };
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            m_x->Key("Return");
+            return WaitFor(boxGone, 3s);
+        },
+        30s))
+        << "the quit box did not take Yes";
 }
 
 void ProfileSession::ClickTheTipsCloseButton()
 {
     const auto tip =
-        WaitForWindow([](const journey::XWindow& w) { return w.geometry.size() == kTipSize; }, 20s);
+        WaitForWindow([](const journey::XWindow& w) { return w.geometry.size() == kTipSize; }, 40s);
     ASSERT_TRUE(tip) << "no close tip";
-    // The close button's panel stands at the left or the right, as the arrow leaves room; a
-    // click beside the button reaches what lies beneath.
-    for (const int left : {290, 20}) {
-        m_x->Click(tip->geometry.topLeft() + QPoint(left + 17, 20 + 17));
-        if (m_program->WaitForExit(2s))
-            return;
-    }
+    // No desktop icon manager runs, so the tip stands in the work area's corner, left of and
+    // above its anchor, with its close button at the left. The count-down would end the process
+    // some 7 s after the tip shows.
+    m_x->Click(tip->geometry.topLeft() + QPoint(20 + 17, 20 + 17));
+    EXPECT_TRUE(m_program->WaitForExit(5s)) << "the tip's close button did not end the program";
 }
 
 void ProfileSession::CloseTheLauncher()

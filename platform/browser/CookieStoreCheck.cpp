@@ -173,8 +173,10 @@ std::vector<std::string> CheckCookieStore(const std::string& folder,
                 kKept};
 
     const std::string store = folder + "/Cookies";
-    if (!RegularOrAbsent(store) || !RegularOrAbsent(store + "-journal"))
+    if (!RegularOrAbsent(store))
         return {SetAside(store, "is not a regular file")};
+    if (!RegularOrAbsent(store + "-journal"))
+        return {SetAside(store, "has a journal that is not a regular file")};
     const int fd = ::open(store.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return {};

@@ -1,5 +1,7 @@
 #include "StoreHeader.h"
 
+#include <utility>
+
 namespace browser {
 namespace {
 

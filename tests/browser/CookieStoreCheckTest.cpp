@@ -195,17 +195,23 @@ TEST_F(CookieStoreCheck, AStoreThatIsNotARegularFileIsSetAsideWithoutBlocking)
     {
         const char* name;
         void (*make)(const fs::path& store);
+        const char* says;
     };
     const KindCase kinds[] = {
-        {"Fifo", [](const fs::path& store) { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); }},
-        {"LinkToADevice", [](const fs::path& store) { fs::create_symlink("/dev/zero", store); }},
-        {"Folder", [](const fs::path& store) { fs::create_directory(store); }},
-        {"DanglingLink", [](const fs::path& store) { fs::create_symlink("gone", store); }},
+        {"Fifo", [](const fs::path& store) { ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0); },
+         " is not a regular file"},
+        {"LinkToADevice", [](const fs::path& store) { fs::create_symlink("/dev/zero", store); },
+         " is not a regular file"},
+        {"Folder", [](const fs::path& store) { fs::create_directory(store); },
+         " is not a regular file"},
+        {"DanglingLink", [](const fs::path& store) { fs::create_symlink("gone", store); },
+         " is not a regular file"},
         {"JournalFifo",
          [](const fs::path& store) {
              MakeStore(store);
              ASSERT_EQ(::mkfifo((store.string() + "-journal").c_str(), 0600), 0);
-         }},
+         },
+         " has a journal that is not a regular file"},
     };
     for (const KindCase& c : kinds) {
         SCOPED_TRACE(c.name);
@@ -216,8 +222,7 @@ TEST_F(CookieStoreCheck, AStoreThatIsNotARegularFileIsSetAsideWithoutBlocking)
         const auto lines = Check();
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_NE(lines[0].find(Store().string() + " is not a regular file: set aside as"),
-                  std::string::npos)
+        EXPECT_NE(lines[0].find(Store().string() + c.says + ": set aside as"), std::string::npos)
             << lines[0];
         EXPECT_FALSE(fs::exists(fs::symlink_status(Store())));
         EXPECT_FALSE(SetAside().empty());

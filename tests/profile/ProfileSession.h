@@ -5,11 +5,14 @@
 #include "journey/XDesktop.h"
 
 #include <QRect>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The real program in a home of the test's own, against a small site on the resource host that

@@ -1,5 +1,6 @@
 #include "StartUp.h"
 
+#include "app/BoundedStep.h"
 #include "app/BuiltInIcon.h"
 #include "app/DisplayPlatform.h"
 #include "app/WindowSystemStart.h"
@@ -8,6 +9,7 @@
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/EngineEnvironment.h"
+#include "platform/browser/EngineShutdown.h"
 #include "platform/browser/SceneGraph.h"
 #include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
@@ -41,6 +43,23 @@ void DestroyForms()
     Form2 = nullptr;
     delete Form1;
     Form1 = nullptr;
+}
+
+// How long the windows and the engine may take to go; the engine's shutdown waits for its own
+// threads and helper processes.
+constexpr std::chrono::milliseconds kTearDownBound{3000};
+
+// The windows go with their pages, then the engine, which writes the profile out. Every end of
+// the process comes here first: the close tip's and the failure path's exit(0) would otherwise
+// lose what the engine has not yet written, such as a login of the last half minute.
+void TearDown()
+{
+    RunBounded(
+        [] {
+            DestroyForms();
+            browser::ShutDownEngine();
+        },
+        kTearDownBound);
 }
 
 // What the desktop shortcut shows: the icon installed in the theme, or else a copy of the
@@ -153,6 +172,7 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
         QCoreApplication::applicationFilePath().section('/', -1).toStdString())));
     // Closing the main window ends the loop; hiding the game window never does.
     application.setQuitOnLastWindowClosed(false);
+    SetExitPreparation(TearDown);
     auto services = desktop::CreateDesktopServices(ShortcutIcon());
     // Said once the program is sure to run: a start without a display says that alone.
     for (const auto& line : *engineLines)
@@ -169,6 +189,6 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     } catch (...) {
         ShowException(QString());
     }
-    DestroyForms();
+    TearDown();
     return 0;
 }

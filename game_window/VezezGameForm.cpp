@@ -514,6 +514,7 @@ void TForm2::EnableTimer1()
 
 void TForm2::EndProcess()
 {
+    PrepareExit();
     std::exit(0);
 }
 

@@ -1,5 +1,6 @@
 #include "VezezShowCloseTipForm.h"
 
+#include "app/state/ProcessState.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
 #include "platform/desktop/WindowType.h"
@@ -147,8 +148,10 @@ void TForm3::EnableTimer1()
 
 void TForm3::Timer1Timer()
 {
-    if (CloseCountdown <= 0)
+    if (CloseCountdown <= 0) {
+        PrepareExit();
         std::exit(0);
+    }
     // The number lies on the banner, so the window's shape stays as it is.
     Label2->setText(QString::number(CloseCountdown));
     --CloseCountdown;
@@ -156,6 +159,7 @@ void TForm3::Timer1Timer()
 
 void TForm3::GraphicButton1Click(TGraphicButton*)
 {
+    PrepareExit();
     std::exit(0);
 }
 

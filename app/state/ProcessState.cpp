@@ -10,6 +10,21 @@ bool FirstBlankLoad = true;
 std::uint16_t LauncherPort = 3581;
 std::uint16_t GamePort = 10803;
 
+namespace {
+void (*exitPreparation)() = nullptr;
+} // namespace
+
+void PrepareExit()
+{
+    if (exitPreparation)
+        exitPreparation();
+}
+
+void SetExitPreparation(void (*preparation)())
+{
+    exitPreparation = preparation;
+}
+
 std::string ApplicationTitleFor(std::string_view executableFileName)
 {
     std::string title(executableFileName.substr(0, executableFileName.find('.')));

@@ -23,6 +23,12 @@ extern bool FirstBlankLoad;
 extern std::uint16_t LauncherPort;
 extern std::uint16_t GamePort;
 
+// Done first by every end of the process through exit(0) (the close tip's count-down and close
+// button, the exit sequence's failure path): what start-up set, which releases the windows and
+// has the browser engine write the profile (cookies above all) to disk. Nothing when unset.
+void PrepareExit();
+void SetExitPreparation(void (*preparation)());
+
 #include <string>
 #include <string_view>
 

@@ -2,14 +2,17 @@
 
 #include "ClientSchemeHandler.h"
 #include "CookieKeeper.h"
+#include "CookieStoreCheck.h"
 #include "PageReports.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QStandardPaths>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
+#include <cstdio>
 
 namespace browser {
 namespace {
@@ -46,11 +49,22 @@ QWebEngineScript PageReportScript()
     return script;
 }
 
+// Checks and mends the folder and its cookie store before the engine opens them; each problem
+// is one line on standard error.
+void CheckStorage(const QString& folder)
+{
+    for (const std::string& line : CheckCookieStore(QFile::encodeName(folder).toStdString()))
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()),
+                     line.c_str());
+}
+
 QWebEngineProfile* CreateSharedProfile()
 {
+    const QString storage = UserDirectory(QStandardPaths::GenericDataLocation);
+    CheckStorage(storage);
     auto* profile = new QWebEngineProfile(kStorageName);
     // Cookies with the user's data, the cache with the user's caches, as the desktop expects.
-    profile->setPersistentStoragePath(UserDirectory(QStandardPaths::GenericDataLocation));
+    profile->setPersistentStoragePath(storage);
     profile->setCachePath(UserDirectory(QStandardPaths::GenericCacheLocation));
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     // Session cookies end with the program; the keeper carries them through a cache clearing.

@@ -1,0 +1,80 @@
+// A login made a moment before the player quits is there at the next start, whichever way the
+// program ends: the engine writes its cookie store on its own only about every 30 s.
+#include "profile/ProfileSession.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Ending
+{
+    TipCountDown,   // the close tip counts down and ends the process with exit(0)
+    TipCloseButton, // its close button does, at once
+    FailurePath,    // showing the desktop fails and the exit sequence ends it with exit(0)
+    LauncherClose,  // the launcher's close button ends the message loop
+};
+
+struct EndingCase
+{
+    const char* name;
+    Ending ending;
+};
+
+void PrintTo(const EndingCase& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+class LoginKept : public ProfileSession, public ::testing::WithParamInterface<EndingCase>
+{
+};
+
+TEST_P(LoginKept, ThroughAQuickQuit)
+{
+    const Ending ending = GetParam().ending;
+    const bool stay = ending == Ending::LauncherClose;
+    ServeLogin("quick-1", stay);
+    StartProgram(ending == Ending::FailurePath ? KORVALIN_BINARY_DIR "/failing_desktop_korvalin"
+                                               : std::string());
+    WaitUntilLoggedIn();
+    switch (ending) {
+    case Ending::TipCountDown:
+        QuitWithTheCross();
+        ExpectEndWithZero(20s);
+        break;
+    case Ending::TipCloseButton:
+        QuitWithTheCross();
+        ClickTheTipsCloseButton();
+        ExpectEndWithZero(10s);
+        break;
+    case Ending::FailurePath:
+        QuitWithTheCross();
+        ExpectEndWithZero(10s);
+        break;
+    case Ending::LauncherClose:
+        CloseTheLauncher();
+        ExpectEndWithZero(10s);
+        break;
+    }
+    if (HasFatalFailure())
+        return;
+
+    ServeLogin("quick-2", stay);
+    StartProgram();
+    EXPECT_TRUE(StartedLoggedIn("quick-1"));
+}
+
+const EndingCase kEndings[] = {
+    {"TipCountDown", Ending::TipCountDown},
+    {"TipCloseButton", Ending::TipCloseButton},
+    {"FailurePath", Ending::FailurePath},
+    {"LauncherClose", Ending::LauncherClose},
+};
+
+INSTANTIATE_TEST_SUITE_P(Endings, LoginKept, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

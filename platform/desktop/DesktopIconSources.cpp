@@ -1,31 +1,16 @@
 #include "platform/desktop/DesktopIconSources.h"
 
 #include "platform/codepage/Utf8.h"
+#include "platform/desktop/BoundedFile.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/IconPositions.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 namespace desktop {
 namespace fs = std::filesystem;
 namespace {
-
-// Position files and launchers are small; anything far larger is not one of them.
-constexpr std::uintmax_t kLargestFile = 1 << 20;
-
-std::optional<std::string> ReadSmallFile(const fs::path& path)
-{
-    std::error_code error;
-    auto size = fs::file_size(path, error);
-    if (error || size > kLargestFile)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool Exists(const fs::path& path)
 {
@@ -100,7 +85,7 @@ std::u16string IconLabel(const fs::path& file)
 {
     auto name = file.filename().string();
     if (name.ends_with(".desktop"))
-        if (auto text = ReadSmallFile(file))
+        if (auto text = ReadRegularFile(file))
             if (auto entryName = DesktopEntryName(*text))
                 return codepage::FromUtf8(*entryName);
     return codepage::FromUtf8(name);
@@ -146,7 +131,7 @@ XfdesktopSource::XfdesktopSource(fs::path configHome) : m_config(std::move(confi
 std::vector<DesktopIcon> XfdesktopSource::Icons(const DesktopLayout& layout) const
 {
     auto grid = DefaultXfdesktopGrid(layout.workArea);
-    auto text = ReadSmallFile(m_config / "xfce4" / "desktop" / XfdesktopPositionFileName(grid));
+    auto text = ReadRegularFile(m_config / "xfce4" / "desktop" / XfdesktopPositionFileName(grid));
     if (!text)
         return {};
     std::vector<DesktopIcon> icons;
@@ -196,7 +181,7 @@ std::vector<DesktopIcon> PcmanfmSource::Icons(const DesktopLayout& layout) const
     std::vector<DesktopIcon> icons;
     for (const auto& profile : profiles) {
         for (std::size_t m = 0; m < layout.screens.size(); ++m) {
-            auto text = ReadSmallFile(fileFor(profile.folder, m));
+            auto text = ReadRegularFile(fileFor(profile.folder, m));
             if (!text)
                 continue;
             auto items = m_flavour == Flavour::Gtk ? ParsePcmanfmItems(*text, layout.screens, m)
@@ -218,7 +203,7 @@ std::vector<DesktopIcon> PlasmaFolderSource::Icons(const DesktopLayout& layout) 
 {
     if (layout.screens.empty())
         return {};
-    auto text = ReadSmallFile(m_config / "plasma-org.kde.plasma.desktop-appletsrc");
+    auto text = ReadRegularFile(m_config / "plasma-org.kde.plasma.desktop-appletsrc");
     if (!text)
         return {};
     const PlasmaFolderGrid grid{layout.screens.front(), layout.workArea, layout.lineHeight};

@@ -1,11 +1,13 @@
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/AccessibilityBus.h"
+#include "platform/desktop/BoundedFile.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/KeyFile.h"
 #include "platform/desktop/ShowingDesktop.h"
 #include "platform/desktop/TrustedMark.h"
+#include "platform/desktop/UserDirs.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -117,14 +119,31 @@ std::optional<std::string> RunGio(const QStringList& arguments)
 double DesktopLineHeight()
 {
     QFont font(QStringLiteral("Noto Sans"), 10);
-    QFile file(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals"));
-    if (file.size() < (1 << 20) && file.open(QIODevice::ReadOnly)) {
-        const auto groups = ParseKeyFile(file.readAll().toStdString());
+    if (const auto text = ReadRegularFile(
+            ToPath(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals")))) {
+        const auto groups = ParseKeyFile(*text);
         if (const auto* general = FindGroup(groups, "General"))
             if (const auto* value = general->Find("font"))
                 font.fromString(QString::fromStdString(*value));
     }
     return QFontMetrics(font).height();
+}
+
+// The desktop folder that user-dirs.dirs names, read as every other settings file is; the
+// XDG rule's $HOME/Desktop where it names none or no absolute path.
+QString UserDesktopFolder()
+{
+    const QString home = QDir::homePath();
+    QString path;
+    if (const auto text = ReadRegularFile(
+            ToPath(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/user-dirs.dirs"))))
+        if (const auto dir = UserDesktopDir(*text, QFile::encodeName(home).toStdString()))
+            path = QFile::decodeName(QByteArray::fromStdString(*dir));
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        path = home + QStringLiteral("/Desktop");
+    return path;
 }
 
 class LinuxDesktopServices final : public DesktopServices
@@ -155,10 +174,7 @@ public:
 
     std::u16string DesktopDirectory() const override
     {
-        QString path = Folder(QStandardPaths::DesktopLocation);
-        // The XDG rule: a setting that is not an absolute path counts as not set.
-        if (QDir::isRelativePath(path))
-            path = QDir::homePath() + QStringLiteral("/Desktop");
+        const QString path = UserDesktopFolder();
         // Resolved as the executable's path is, so that a home reached through a link still
         // holds a program that lies on its desktop.
         const QString resolved = QFileInfo(path).canonicalFilePath();

@@ -9,8 +9,7 @@
 
 namespace desktop {
 
-std::optional<std::string> ReadRegularFile(const std::filesystem::path& path,
-                                           std::size_t mostBytes)
+std::optional<std::string> ReadRegularFile(const std::filesystem::path& path, std::size_t mostBytes)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer. O_NOCTTY: a
     // terminal named here must not become the program's.

@@ -1,7 +1,7 @@
 #include "platform/desktop/BoundedFile.h"
-#include "platform/desktop/UserDirs.h"
 
 #include "TempDir.h"
+#include "platform/desktop/UserDirs.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -43,15 +43,14 @@ fs::path LinkTo(const TempDir& dir, const fs::path& target)
 }
 
 const FileKindCase kFileKinds[] = {
-    {"Regular", [](const TempDir& d) { return d.Write("f", "[G]\nfont=x\n"); },
-     "[G]\nfont=x\n"},
+    {"Regular", [](const TempDir& d) { return d.Write("f", "[G]\nfont=x\n"); }, "[G]\nfont=x\n"},
     {"Empty", [](const TempDir& d) { return d.Write("f", ""); }, ""},
     {"ExactlyTheCap", [](const TempDir& d) { return d.Write("f", std::string(kCap, 'a')); },
      std::string(kCap, 'a')},
     {"OverTheCap", [](const TempDir& d) { return d.Write("f", std::string(kCap + 1, 'a')); },
      std::nullopt},
-    {"LinkToARegularFile",
-     [](const TempDir& d) { return LinkTo(d, d.Write("target", "linked")); }, "linked"},
+    {"LinkToARegularFile", [](const TempDir& d) { return LinkTo(d, d.Write("target", "linked")); },
+     "linked"},
     {"FifoWithoutWriter", Fifo, std::nullopt},
     {"LinkToDevZero", [](const TempDir& d) { return LinkTo(d, "/dev/zero"); }, std::nullopt},
     {"DevNull", [](const TempDir&) { return fs::path("/dev/null"); }, std::nullopt},
@@ -61,8 +60,7 @@ const FileKindCase kFileKinds[] = {
          return d.path() / "folder";
      },
      std::nullopt},
-    {"DanglingLink", [](const TempDir& d) { return LinkTo(d, d.path() / "gone"); },
-     std::nullopt},
+    {"DanglingLink", [](const TempDir& d) { return LinkTo(d, d.path() / "gone"); }, std::nullopt},
     {"Missing", [](const TempDir& d) { return d.path() / "missing"; }, std::nullopt},
     {"Unreadable",
      [](const TempDir& d) {

@@ -91,38 +91,21 @@ std::u16string IconLabel(const fs::path& file)
     return codepage::FromUtf8(name);
 }
 
-GioMetadataSource::GioMetadataSource(fs::path desktopDirectory, GioRunner runGio)
-    : m_desktop(std::move(desktopDirectory)), m_runGio(std::move(runGio))
-{
-}
+GioMetadataSource::GioMetadataSource(GioMetadataReader read) : m_read(std::move(read)) {}
 
 std::vector<DesktopIcon> GioMetadataSource::Icons(const DesktopLayout& layout) const
 {
-    std::error_code error;
-    auto files = ListFolder(fs::absolute(m_desktop, error));
-    std::erase_if(files, [](const fs::path& f) { return f.filename().string().starts_with('.'); });
-    if (files.empty())
-        return {};
-    std::sort(files.begin(), files.end());
-
-    std::vector<std::string> arguments = {"info", "--attributes=metadata::", "--"};
-    for (const auto& f : files)
-        arguments.push_back(f.string());
-    auto output = m_runGio(arguments);
-    if (!output)
-        return {};
-    auto infos = ParseGioInfo(*output);
-
+    auto files = m_read();
+    std::erase_if(files, [](const GioFileInfo& f) {
+        return fs::path(f.path).filename().string().starts_with('.');
+    });
+    std::sort(files.begin(), files.end(), [](const GioFileInfo& a, const GioFileInfo& b) {
+        return fs::path(a.path).filename() < fs::path(b.path).filename();
+    });
     std::vector<DesktopIcon> icons;
-    for (const auto& file : files) {
-        auto info = std::find_if(infos.begin(), infos.end(), [&](const GioFileInfo& i) {
-            return fs::path(i.path).filename() == file.filename();
-        });
-        if (info == infos.end())
-            continue;
-        if (auto p = GioIconPosition(*info, layout.screens))
-            icons.push_back({IconLabel(file), p->first, p->second});
-    }
+    for (const auto& file : files)
+        if (auto p = GioIconPosition(file, layout.screens))
+            icons.push_back({IconLabel(file.path), p->first, p->second});
     return icons;
 }
 
@@ -215,10 +198,11 @@ std::vector<DesktopIcon> PlasmaFolderSource::Icons(const DesktopLayout& layout) 
 }
 
 std::vector<std::unique_ptr<DesktopIconSource>>
-StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome, GioRunner runGio)
+StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome,
+                    GioMetadataReader readGio)
 {
     std::vector<std::unique_ptr<DesktopIconSource>> sources;
-    sources.push_back(std::make_unique<GioMetadataSource>(desktopDirectory, std::move(runGio)));
+    sources.push_back(std::make_unique<GioMetadataSource>(std::move(readGio)));
     sources.push_back(std::make_unique<XfdesktopSource>(configHome));
     sources.push_back(
         std::make_unique<PcmanfmSource>(PcmanfmSource::Flavour::Gtk, desktopDirectory, configHome));

@@ -391,17 +391,24 @@ void TForm2::mousePressEvent(QMouseEvent* event)
     const game::HitTestAnswer answer =
         game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea);
     if (answer == game::HitTestAnswer::HTCAPTION)
-        windowHandle()->startSystemMove();
+        m_drag.Press(*event);
     else if (const Qt::Edges edges = EdgesFor(answer))
-        windowHandle()->startSystemResize(edges);
+        m_drag.Press(*event, edges);
 }
 
 void TForm2::mouseMoveEvent(QMouseEvent* event)
 {
+    m_drag.Follow(windowHandle(), *event);
     const QPoint point = event->globalPosition().toPoint();
     setCursor(
         CursorFor(game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea)));
     QWidget::mouseMoveEvent(event);
+}
+
+void TForm2::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.Follow(windowHandle(), *event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
@@ -413,13 +420,17 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
         m_trayClickSettles->start();
     }
     if (event->type() == QEvent::MouseButtonPress) {
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (watched == Image1)
-            Image1MouseDown(button);
+            Image1MouseDown(*mouse);
         else if (watched == Image2)
-            Image2MouseDown(button);
+            Image2MouseDown(*mouse);
         else if (watched == Label1)
-            Label1MouseDown(button);
+            Label1MouseDown(*mouse);
+    } else if ((event->type() == QEvent::MouseMove ||
+                event->type() == QEvent::MouseButtonRelease) &&
+               (watched == Image1 || watched == Image2 || watched == Label1)) {
+        m_drag.Follow(windowHandle(), *static_cast<QMouseEvent*>(event));
     } else if (event->type() == QEvent::MouseButtonDblClick &&
                static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == Image1)
@@ -432,25 +443,25 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm2::DragWindow(Qt::MouseButton button)
+void TForm2::DragWindow(const QMouseEvent& press)
 {
-    if (!m_fullWorkArea && button == Qt::LeftButton)
-        windowHandle()->startSystemMove();
+    if (!m_fullWorkArea && press.button() == Qt::LeftButton)
+        m_drag.Press(press);
 }
 
-void TForm2::Image1MouseDown(Qt::MouseButton button)
+void TForm2::Image1MouseDown(const QMouseEvent& press)
 {
-    DragWindow(button);
+    DragWindow(press);
 }
 
-void TForm2::Image2MouseDown(Qt::MouseButton button)
+void TForm2::Image2MouseDown(const QMouseEvent& press)
 {
-    DragWindow(button);
+    DragWindow(press);
 }
 
-void TForm2::Label1MouseDown(Qt::MouseButton button)
+void TForm2::Label1MouseDown(const QMouseEvent& press)
 {
-    DragWindow(button);
+    DragWindow(press);
 }
 
 void TForm2::Image1DblClick()

@@ -3,6 +3,7 @@
 #include "game_window/ExitSequence.h"
 #include "game_window/MessageFilter.h"
 #include "game_window/PortalWindow.h"
+#include "game_window/WindowDrag.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
@@ -96,6 +97,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -104,9 +106,9 @@ private:
     void WireServer();
 
     void FormResize();
-    void Image1MouseDown(Qt::MouseButton button);
-    void Image2MouseDown(Qt::MouseButton button);
-    void Label1MouseDown(Qt::MouseButton button);
+    void Image1MouseDown(const QMouseEvent& press);
+    void Image2MouseDown(const QMouseEvent& press);
+    void Label1MouseDown(const QMouseEvent& press);
     void Image1DblClick();
     void Image2DblClick();
     void Label1DblClick();
@@ -120,8 +122,9 @@ private:
     void WebBrowser1DocumentComplete();
     void Timer1Timer();
 
-    // The window system's move loop, for a left press on the title-bar pictures.
-    void DragWindow(Qt::MouseButton button);
+    // The window system's move loop, for a left press on the title-bar pictures, once the
+    // pointer goes with the button held.
+    void DragWindow(const QMouseEvent& press);
     // Loads the shown page again if it is a web page or the blank page; any other page (one the
     // game page went on to) is not loaded again, and a debug line names it.
     void ReloadPage();
@@ -153,4 +156,6 @@ private:
     // double click, before it restores the game.
     bool m_restoreOnRelease = false;
     QTimer* const m_trayClickSettles;
+    // A press on the title bar or the frame, until it moves or sizes the window.
+    WindowDrag m_drag;
 };

@@ -523,10 +523,20 @@ void TForm1::mousePressEvent(QMouseEvent* event)
     const QRect bounds = frameGeometry();
     const PressAction action = PressActionFor(launch::LauncherHitTest(
         global.x(), global.y(), {bounds.x(), bounds.y(), bounds.width(), bounds.height()}));
-    if (action.move)
-        windowHandle()->startSystemMove();
-    else if (action.edges)
-        windowHandle()->startSystemResize(action.edges);
+    if (action.move || action.edges)
+        m_drag.Press(*event, action.edges);
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event)
+{
+    m_drag.Follow(windowHandle(), *event);
+    QWidget::mouseMoveEvent(event);
+}
+
+void TForm1::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag.Follow(windowHandle(), *event);
+    QWidget::mouseReleaseEvent(event);
 }
 
 bool TForm1::focusNextPrevChild(bool next)

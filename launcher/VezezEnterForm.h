@@ -3,6 +3,7 @@
 #include "game_window/GameGeometry.h"
 #include "game_window/MessageFilter.h"
 #include "game_window/PortalWindow.h"
+#include "game_window/WindowDrag.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/browser/HttpCacheFiles.h"
 #include "platform/desktop/DesktopServices.h"
@@ -83,6 +84,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -127,6 +130,8 @@ private:
     desktop::DesktopServices& m_services;
     // The opaque part of the frame picture within the window.
     QRegion m_frameShape;
+    // A press on the uncovered artwork or the edge strips, until it moves or sizes the window.
+    WindowDrag m_drag;
     // From the hand-over to the game until the blank page it navigates to has arrived: then
     // the hidden page gives up its renderer, which the game does not need.
     bool m_discardAtBlank = false;

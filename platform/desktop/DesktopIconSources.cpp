@@ -1,31 +1,16 @@
 #include "platform/desktop/DesktopIconSources.h"
 
 #include "platform/codepage/Utf8.h"
+#include "platform/desktop/BoundedFile.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/IconPositions.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 namespace desktop {
 namespace fs = std::filesystem;
 namespace {
-
-// Position files and launchers are small; anything far larger is not one of them.
-constexpr std::uintmax_t kLargestFile = 1 << 20;
-
-std::optional<std::string> ReadSmallFile(const fs::path& path)
-{
-    std::error_code error;
-    auto size = fs::file_size(path, error);
-    if (error || size > kLargestFile)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 bool Exists(const fs::path& path)
 {
@@ -100,44 +85,27 @@ std::u16string IconLabel(const fs::path& file)
 {
     auto name = file.filename().string();
     if (name.ends_with(".desktop"))
-        if (auto text = ReadSmallFile(file))
+        if (auto text = ReadRegularFile(file))
             if (auto entryName = DesktopEntryName(*text))
                 return codepage::FromUtf8(*entryName);
     return codepage::FromUtf8(name);
 }
 
-GioMetadataSource::GioMetadataSource(fs::path desktopDirectory, GioRunner runGio)
-    : m_desktop(std::move(desktopDirectory)), m_runGio(std::move(runGio))
-{
-}
+GioMetadataSource::GioMetadataSource(GioMetadataReader read) : m_read(std::move(read)) {}
 
 std::vector<DesktopIcon> GioMetadataSource::Icons(const DesktopLayout& layout) const
 {
-    std::error_code error;
-    auto files = ListFolder(fs::absolute(m_desktop, error));
-    std::erase_if(files, [](const fs::path& f) { return f.filename().string().starts_with('.'); });
-    if (files.empty())
-        return {};
-    std::sort(files.begin(), files.end());
-
-    std::vector<std::string> arguments = {"info", "--attributes=metadata::", "--"};
-    for (const auto& f : files)
-        arguments.push_back(f.string());
-    auto output = m_runGio(arguments);
-    if (!output)
-        return {};
-    auto infos = ParseGioInfo(*output);
-
+    auto files = m_read();
+    std::erase_if(files, [](const GioFileInfo& f) {
+        return fs::path(f.path).filename().string().starts_with('.');
+    });
+    std::sort(files.begin(), files.end(), [](const GioFileInfo& a, const GioFileInfo& b) {
+        return fs::path(a.path).filename() < fs::path(b.path).filename();
+    });
     std::vector<DesktopIcon> icons;
-    for (const auto& file : files) {
-        auto info = std::find_if(infos.begin(), infos.end(), [&](const GioFileInfo& i) {
-            return fs::path(i.path).filename() == file.filename();
-        });
-        if (info == infos.end())
-            continue;
-        if (auto p = GioIconPosition(*info, layout.screens))
-            icons.push_back({IconLabel(file), p->first, p->second});
-    }
+    for (const auto& file : files)
+        if (auto p = GioIconPosition(file, layout.screens))
+            icons.push_back({IconLabel(file.path), p->first, p->second});
     return icons;
 }
 
@@ -146,7 +114,7 @@ XfdesktopSource::XfdesktopSource(fs::path configHome) : m_config(std::move(confi
 std::vector<DesktopIcon> XfdesktopSource::Icons(const DesktopLayout& layout) const
 {
     auto grid = DefaultXfdesktopGrid(layout.workArea);
-    auto text = ReadSmallFile(m_config / "xfce4" / "desktop" / XfdesktopPositionFileName(grid));
+    auto text = ReadRegularFile(m_config / "xfce4" / "desktop" / XfdesktopPositionFileName(grid));
     if (!text)
         return {};
     std::vector<DesktopIcon> icons;
@@ -196,7 +164,7 @@ std::vector<DesktopIcon> PcmanfmSource::Icons(const DesktopLayout& layout) const
     std::vector<DesktopIcon> icons;
     for (const auto& profile : profiles) {
         for (std::size_t m = 0; m < layout.screens.size(); ++m) {
-            auto text = ReadSmallFile(fileFor(profile.folder, m));
+            auto text = ReadRegularFile(fileFor(profile.folder, m));
             if (!text)
                 continue;
             auto items = m_flavour == Flavour::Gtk ? ParsePcmanfmItems(*text, layout.screens, m)
@@ -218,7 +186,7 @@ std::vector<DesktopIcon> PlasmaFolderSource::Icons(const DesktopLayout& layout) 
 {
     if (layout.screens.empty())
         return {};
-    auto text = ReadSmallFile(m_config / "plasma-org.kde.plasma.desktop-appletsrc");
+    auto text = ReadRegularFile(m_config / "plasma-org.kde.plasma.desktop-appletsrc");
     if (!text)
         return {};
     const PlasmaFolderGrid grid{layout.screens.front(), layout.workArea, layout.lineHeight};
@@ -230,10 +198,11 @@ std::vector<DesktopIcon> PlasmaFolderSource::Icons(const DesktopLayout& layout) 
 }
 
 std::vector<std::unique_ptr<DesktopIconSource>>
-StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome, GioRunner runGio)
+StandardIconSources(const fs::path& desktopDirectory, const fs::path& configHome,
+                    GioMetadataReader readGio)
 {
     std::vector<std::unique_ptr<DesktopIconSource>> sources;
-    sources.push_back(std::make_unique<GioMetadataSource>(desktopDirectory, std::move(runGio)));
+    sources.push_back(std::make_unique<GioMetadataSource>(std::move(readGio)));
     sources.push_back(std::make_unique<XfdesktopSource>(configHome));
     sources.push_back(
         std::make_unique<PcmanfmSource>(PcmanfmSource::Flavour::Gtk, desktopDirectory, configHome));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/IconPositions.h"
 
 #include <filesystem>
 #include <functional>
@@ -35,21 +36,20 @@ public:
 // The label of the desktop icon for this file.
 std::u16string IconLabel(const std::filesystem::path& file);
 
-// Runs the gio tool with these arguments and gives what it printed on standard output, or
-// nothing when it could not be run.
-using GioRunner = std::function<std::optional<std::string>(const std::vector<std::string>&)>;
+// The icon-position metadata GIO keeps for the desktop folder's files, as much of it as could be
+// read in time: each file's path and attributes.
+using GioMetadataReader = std::function<std::vector<GioFileInfo>()>;
 
 // The position metadata GIO keeps for each file of the desktop folder (Nautilus, Nemo, Caja),
-// read with one "gio info" over the folder's files in name order; hidden files are left out.
+// the files in name order; hidden files are left out.
 class GioMetadataSource : public DesktopIconSource
 {
 public:
-    GioMetadataSource(std::filesystem::path desktopDirectory, GioRunner runGio);
+    explicit GioMetadataSource(GioMetadataReader read);
     std::vector<DesktopIcon> Icons(const DesktopLayout& layout) const override;
 
 private:
-    std::filesystem::path m_desktop;
-    GioRunner m_runGio;
+    GioMetadataReader m_read;
 };
 
 // xfdesktop's xfce4/desktop/icons.screen0-<w>x<h>.rc for the current work area.
@@ -103,7 +103,7 @@ private:
 // Plasma's folder view.
 std::vector<std::unique_ptr<DesktopIconSource>>
 StandardIconSources(const std::filesystem::path& desktopDirectory,
-                    const std::filesystem::path& configHome, GioRunner runGio);
+                    const std::filesystem::path& configHome, GioMetadataReader readGio);
 
 // Every source's icons, one source after the other.
 std::vector<DesktopIcon>

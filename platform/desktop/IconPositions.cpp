@@ -449,34 +449,6 @@ std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
     return items;
 }
 
-std::vector<GioFileInfo> ParseGioInfo(std::string_view output)
-{
-    std::vector<GioFileInfo> files;
-    bool inAttributes = false;
-    while (!output.empty()) {
-        auto end = output.find('\n');
-        auto line = output.substr(0, end);
-        output.remove_prefix(end == std::string_view::npos ? output.size() : end + 1);
-        if (line.starts_with("uri: ")) {
-            files.emplace_back();
-            inAttributes = false;
-        } else if (files.empty()) {
-            continue;
-        } else if (line.starts_with("local path: ")) {
-            files.back().path = line.substr(12);
-        } else if (line == "attributes:") {
-            inAttributes = true;
-        } else if (inAttributes && line.starts_with("  ")) {
-            auto split = line.find(": ");
-            if (split != std::string_view::npos)
-                files.back().attributes.emplace_back(line.substr(2, split - 2),
-                                                     line.substr(split + 2));
-        }
-    }
-    std::erase_if(files, [](const GioFileInfo& f) { return f.path.empty(); });
-    return files;
-}
-
 std::optional<std::pair<std::int32_t, std::int32_t>>
 GioIconPosition(const GioFileInfo& info, const std::vector<ScreenRect>& screens)
 {

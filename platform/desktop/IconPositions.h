@@ -83,7 +83,8 @@ std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
                                                    const PlasmaFolderGrid& grid,
                                                    const std::vector<ScreenRect>& screens);
 
-// One file's part of what "gio info -a metadata:: FILE..." prints.
+// A file's metadata as GIO keeps it: the file's path and its attributes, each named as GIO names
+// it ("metadata::caja-icon-position") with its value as text.
 struct GioFileInfo
 {
     std::string path;
@@ -91,7 +92,6 @@ struct GioFileInfo
 
     bool operator==(const GioFileInfo&) const = default;
 };
-std::vector<GioFileInfo> ParseGioInfo(std::string_view output);
 
 // The position a GIO-based desktop stored for the file, tried in this order: Nautilus's
 // metadata::nautilus-icon-position, Nemo's metadata::nemo-icon-position on the monitor in

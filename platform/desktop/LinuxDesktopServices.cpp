@@ -1,11 +1,14 @@
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/AccessibilityBus.h"
+#include "platform/desktop/BoundedFile.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
+#include "platform/desktop/GioMetadata.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/KeyFile.h"
 #include "platform/desktop/ShowingDesktop.h"
 #include "platform/desktop/TrustedMark.h"
+#include "platform/desktop/UserDirs.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -14,7 +17,6 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
@@ -31,13 +33,12 @@
 namespace desktop {
 namespace {
 
-// How long a run of the gio tool may take before it is given up.
-constexpr int kGioTimeoutMs = 10000;
 // How long the end of the program waits for a trusted mark still under way.
-constexpr auto kMarkTimeout = std::chrono::milliseconds(kGioTimeoutMs);
-// How long the icon manager's accessibility tree may take to show where the icons are: the
-// player waits for the bubble meanwhile.
-constexpr std::chrono::milliseconds kAccessibilityBudget{150};
+constexpr auto kMarkTimeout = std::chrono::seconds(10);
+// How long the search for the desktop's icons may take: the player waits for the bubble
+// meanwhile. The icon manager's accessibility tree and GIO's metadata are asked side by side,
+// each given this long.
+constexpr std::chrono::milliseconds kIconSearchBudget{150};
 
 QString ToQString(std::u16string_view text)
 {
@@ -156,39 +157,36 @@ bool WriteExecutableInPlace(const QByteArray& path, const std::string& content, 
     return true;
 }
 
-// The gio tool's output, or nothing when it is not installed, fails to start or hangs.
-std::optional<std::string> RunGio(const QStringList& arguments)
-{
-    auto gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (gio.isEmpty())
-        return std::nullopt;
-    QProcess process;
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(gio, arguments);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(kGioTimeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return std::nullopt;
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
-        return std::nullopt;
-    return process.readAllStandardOutput().toStdString();
-}
-
 // The height of a line of the font Plasma's desktop labels are set in: the "font" of kdeglobals'
 // [General] group, Plasma's own default where none is set.
 double DesktopLineHeight()
 {
     QFont font(QStringLiteral("Noto Sans"), 10);
-    QFile file(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals"));
-    if (file.size() < (1 << 20) && file.open(QIODevice::ReadOnly)) {
-        const auto groups = ParseKeyFile(file.readAll().toStdString());
+    if (const auto text = ReadRegularFile(
+            ToPath(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals")))) {
+        const auto groups = ParseKeyFile(*text);
         if (const auto* general = FindGroup(groups, "General"))
             if (const auto* value = general->Find("font"))
                 font.fromString(QString::fromStdString(*value));
     }
     return QFontMetrics(font).height();
+}
+
+// The desktop folder that user-dirs.dirs names, read as every other settings file is; the
+// XDG rule's $HOME/Desktop where it names none or no absolute path.
+QString UserDesktopFolder()
+{
+    const QString home = QDir::homePath();
+    QString path;
+    if (const auto text = ReadRegularFile(
+            ToPath(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/user-dirs.dirs"))))
+        if (const auto dir = UserDesktopDir(*text, QFile::encodeName(home).toStdString()))
+            path = QFile::decodeName(QByteArray::fromStdString(*dir));
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    if (path.isEmpty() || QDir::isRelativePath(path))
+        path = home + QStringLiteral("/Desktop");
+    return path;
 }
 
 class LinuxDesktopServices final : public DesktopServices
@@ -201,8 +199,8 @@ public:
 
     ~LinuxDesktopServices() override
     {
-        // A metadata service that does not answer holds the program's end up for as long as a
-        // run of the gio tool may take, no longer.
+        // A metadata service that does not answer holds the program's end up for a while, no
+        // longer.
         const auto deadline = std::chrono::steady_clock::now() + kMarkTimeout;
         for (auto& mark : m_marks)
             mark.wait_until(deadline);
@@ -219,10 +217,7 @@ public:
 
     std::u16string DesktopDirectory() const override
     {
-        QString path = Folder(QStandardPaths::DesktopLocation);
-        // The XDG rule: a setting that is not an absolute path counts as not set.
-        if (QDir::isRelativePath(path))
-            path = QDir::homePath() + QStringLiteral("/Desktop");
+        const QString path = UserDesktopFolder();
         // Resolved as the executable's path is, so that a home reached through a link still
         // holds a program that lies on its desktop.
         const QString resolved = QFileInfo(path).canonicalFilePath();
@@ -292,18 +287,15 @@ public:
                                   QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc")))
                 layout.lineHeight = DesktopLineHeight();
         }
-        auto runGio = [](const std::vector<std::string>& arguments) {
-            QStringList list;
-            for (const auto& a : arguments)
-                list.push_back(QFile::decodeName(QByteArray::fromStdString(a)));
-            return RunGio(list);
-        };
-        auto sources =
-            StandardIconSources(ToPath(ToQString(DesktopDirectory())),
-                                ToPath(Folder(QStandardPaths::GenericConfigLocation)), runGio);
+        const auto deadline = std::chrono::steady_clock::now() + kIconSearchBudget;
+        const auto desktop = ToPath(ToQString(DesktopDirectory()));
+        GioMetadataRead gio(desktop);
+        auto sources = StandardIconSources(desktop,
+                                           ToPath(Folder(QStandardPaths::GenericConfigLocation)),
+                                           [&gio, deadline] { return gio.Take(deadline); });
         // Where the icon manager shows an icon comes first: it knows also the icons it placed
         // itself, which no file records.
-        auto icons = AccessibleDesktopIcons(layout.screens, kAccessibilityBudget);
+        auto icons = AccessibleDesktopIcons(layout.screens, kIconSearchBudget);
         auto stored = CollectIcons(sources, layout);
         icons.insert(icons.end(), std::make_move_iterator(stored.begin()),
                      std::make_move_iterator(stored.end()));

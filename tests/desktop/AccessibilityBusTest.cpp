@@ -1,5 +1,6 @@
 #include "platform/desktop/AccessibilityBus.h"
 
+#include "FakeAccessibilityBus.h"
 #include "PrivateSessionBus.h"
 #include "ScopedEnvironment.h"
 #include "TempDir.h"
@@ -8,12 +9,18 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QThread>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
+#include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 // The search over the accessibility bus gives up softly, and in time, whatever the session
 // offers: no accessibility bus, one that does not say where it is, or one that does not answer.
@@ -26,22 +33,6 @@ constexpr auto kBudget = 150ms;
 constexpr auto kFarBeyondTheBudget = 2s;
 
 const std::vector<desktop::ScreenRect> kScreens = {{0, 0, 1920, 1080}};
-
-// Stands in for the session's accessibility bus launcher.
-class FakeLauncher : public QObject
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
-
-public:
-    explicit FakeLauncher(QString address) : m_address(std::move(address)) {}
-
-public slots:
-    QString GetAddress() { return m_address; }
-
-private:
-    QString m_address;
-};
 
 // A socket that takes connections and never reads or answers them.
 class SilentServer
@@ -61,6 +52,16 @@ public:
 private:
     int m_fd;
     bool m_listening = false;
+};
+
+// Stands in for the accessibility registry at the root of the tree.
+class FakeRegistry : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.atspi.Accessible")
+
+public slots:
+    QString GetChildren() { return {}; }
 };
 
 class AccessibilityBusTest : public testing::Test
@@ -154,6 +155,35 @@ TEST_F(AccessibilityBusTest, AnAccessibilityBusThatNeverSpeaksIsGivenUp)
     ProvideAccessibilityBus(QString::fromStdString("unix:path=" + socket.string() + ",guid=0"),
                             true);
     EXPECT_TRUE(SearchInTime().empty());
+}
+
+TEST_F(AccessibilityBusTest, ABusThatAuthenticatesAndThenFallsSilentIsGivenUp)
+{
+    const auto socket = m_dir.path() / "hung";
+    SilentAfterAuthServer hung(socket.string());
+    ASSERT_TRUE(hung.Listening());
+    ProvideAccessibilityBus(QString::fromStdString("unix:path=" + socket.string()), true);
+    EXPECT_TRUE(SearchInTime().empty());
+    EXPECT_TRUE(hung.Authenticated()) << "the search never reached the bus";
+}
+
+TEST_F(AccessibilityBusTest, ARegistryThatNeverAnswersIsGivenUp)
+{
+    // The bus itself answers Hello; the registry on it takes its calls and answers none, since
+    // it answers on the test's thread, which the search keeps busy.
+    PrivateSessionBus accessibility;
+    ASSERT_FALSE(accessibility.Address().empty());
+    auto registry = QDBusConnection::connectToBus(QString::fromStdString(accessibility.Address()),
+                                                  QStringLiteral("registry"));
+    ASSERT_TRUE(registry.isConnected());
+    FakeRegistry root;
+    ASSERT_TRUE(registry.registerObject(QStringLiteral("/org/a11y/atspi/accessible/root"), &root,
+                                        QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(registry.registerService(QStringLiteral("org.a11y.atspi.Registry")));
+    ProvideAccessibilityBus(QString::fromStdString(accessibility.Address()), true);
+    EXPECT_TRUE(SearchInTime().empty());
+    registry.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible/root"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("registry"));
 }
 
 } // namespace

@@ -154,55 +154,31 @@ TEST(XfdesktopSource, ReadsTheFileForTheCurrentWorkArea)
     EXPECT_TRUE(source.Icons({{{0, 0, 1920, 1080}}, {0, 0, 1000, 700}}).empty());
 }
 
-TEST(GioMetadataSource, AsksGioOnceForTheVisibleFilesInNameOrder)
+TEST(GioMetadataSource, TakesTheVisibleFilesPositionsInNameOrder)
 {
     TempDir dir;
     auto desktopDir = dir.path() / "Desktop";
-    dir.Write("Desktop/b.desktop", Entry("Korvalin"));
-    dir.Write("Desktop/a file", "");
-    dir.Write("Desktop/.hidden", "");
-    dir.Write("Desktop/-c", "");
-    std::vector<std::vector<std::string>> calls;
-    auto runGio = [&](const std::vector<std::string>& arguments) -> std::optional<std::string> {
-        calls.push_back(arguments);
-        auto d = desktopDir.string();
-        return "uri: file://x\nlocal path: " + d +
-               "/b.desktop\nattributes:\n"
-               "  metadata::caja-icon-position: 70,80\n"
-               "uri: file://x\nlocal path: " +
-               d +
-               "/-c\nattributes:\n"
-               "  metadata::trusted: true\n"
-               "uri: file://x\nlocal path: " +
-               d +
-               "/a file\nattributes:\n"
-               "  metadata::nautilus-icon-position: 600,400\n";
+    const auto entry = dir.Write("Desktop/b.desktop", Entry("Korvalin"));
+    int reads = 0;
+    auto read = [&] {
+        ++reads;
+        return std::vector<desktop::GioFileInfo>{
+            {entry.string(), {{"metadata::caja-icon-position", "70,80"}}},
+            {(desktopDir / ".hidden").string(), {{"metadata::caja-icon-position", "1,1"}}},
+            {(desktopDir / "-c").string(), {}},
+            {(desktopDir / "a file").string(), {{"metadata::nautilus-icon-position", "600,400"}}},
+        };
     };
-    desktop::GioMetadataSource source(desktopDir, runGio);
+    desktop::GioMetadataSource source(read);
     EXPECT_EQ(source.Icons(kLayout),
               (std::vector<DesktopIcon>{{u"a file", 600, 400}, {u"Korvalin", 70, 80}}));
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls.front(), (std::vector<std::string>{"info", "--attributes=metadata::", "--",
-                                                       (desktopDir / "-c").string(),
-                                                       (desktopDir / "a file").string(),
-                                                       (desktopDir / "b.desktop").string()}));
+    EXPECT_EQ(reads, 1);
 }
 
-TEST(GioMetadataSource, GivesNothingWithoutGioOrFiles)
+TEST(GioMetadataSource, NothingReadMeansNoIcons)
 {
-    TempDir dir;
-    int calls = 0;
-    auto noGio = [&](const std::vector<std::string>&) -> std::optional<std::string> {
-        ++calls;
-        return std::nullopt;
-    };
-    desktop::GioMetadataSource empty(dir.path() / "missing", noGio);
-    EXPECT_TRUE(empty.Icons(kLayout).empty());
-    EXPECT_EQ(calls, 0);
-    dir.Write("Desktop/a", "");
-    desktop::GioMetadataSource source(dir.path() / "Desktop", noGio);
+    desktop::GioMetadataSource source([] { return std::vector<desktop::GioFileInfo>(); });
     EXPECT_TRUE(source.Icons(kLayout).empty());
-    EXPECT_EQ(calls, 1);
 }
 
 TEST(PlasmaFolderSource, ReadsTheDesktopsFilesThatAreStillThere)
@@ -248,12 +224,12 @@ TEST(StandardIconSources, AskGioThenXfdesktopThenPcmanfmThenPcmanfmQtThenPlasma)
               "[Containments][1]\nlastScreen=0\nplugin=org.kde.plasma.folder\n"
               "[Containments][1][General]\n"
               "positions={\"1920x1080\":[\"1\",\"17\",\"desktop:/k.desktop\",\"1\",\"0\"]}\n");
-    auto runGio = [&](const std::vector<std::string>&) -> std::optional<std::string> {
-        return "uri: x\nlocal path: " + entry.string() +
-               "\nattributes:\n  metadata::nautilus-icon-position: 1,1\n";
+    auto readGio = [&] {
+        return std::vector<desktop::GioFileInfo>{
+            {entry.string(), {{"metadata::nautilus-icon-position", "1,1"}}}};
     };
     auto sources =
-        desktop::StandardIconSources(dir.path() / "Desktop", dir.path() / "config", runGio);
+        desktop::StandardIconSources(dir.path() / "Desktop", dir.path() / "config", readGio);
     // The 1052-pixel work area holds 9 rows of 116 pixels.
     const DesktopLayout layout{kLayout.screens, kLayout.workArea, 16};
     EXPECT_EQ(desktop::CollectIcons(sources, layout),

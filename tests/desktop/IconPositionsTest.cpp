@@ -257,44 +257,6 @@ TEST(ParsePlasmaFolderPositions, TurnsGridCellsIntoPixels)
     EXPECT_TRUE(desktop::ParsePlasmaFolderPositions(cases[0].text, grid, {}).empty());
 }
 
-TEST(ParseGioInfo, ReadsEachFilesAttributes)
-{
-    EXPECT_EQ(
-        desktop::ParseGioInfo(Fixture("gio-info.txt")),
-        (std::vector<GioFileInfo>{
-            {"/home/user/Desktop/Korvalin.desktop",
-             {{"metadata::nautilus-icon-position", "600,400"}, {"metadata::trusted", "true"}}},
-            {"/home/user/Desktop/notes on: things.txt",
-             {{"metadata::nemo-icon-position", "64,32"}, {"metadata::monitor", "1"}}},
-            {"/home/user/Desktop/plain", {}}}));
-}
-
-TEST(ParseGioInfo, SkipsWhatIsNoFilesPart)
-{
-    EXPECT_EQ(desktop::ParseGioInfo("  metadata::x: 1\nattributes:\n"
-                                    "uri: file:///no/path\nattributes:\n  metadata::y: 2\n"
-                                    "uri: file:///a\nlocal path: /a\n  metadata::z: 3\n"),
-              (std::vector<GioFileInfo>{{"/a", {}}}));
-}
-
-// What gio itself prints for a file, whatever the machine keeps as metadata.
-TEST(ParseGioInfo, ReadsWhatGioPrints)
-{
-    TempDir dir;
-    auto file = dir.Write("a file: 游戏.desktop", "[Desktop Entry]\n");
-    auto command = "gio info --attributes=metadata:: -- '" + file.string() + "'";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (auto n = fread(buffer, 1, sizeof buffer, pipe))
-            output.append(buffer, n);
-        ASSERT_EQ(pclose(pipe), 0) << output;
-    }
-    auto infos = desktop::ParseGioInfo(output);
-    ASSERT_EQ(infos.size(), 1u) << output;
-    EXPECT_EQ(infos.front().path, file.string());
-}
-
 struct GioPositionCase
 {
     const char* name;

@@ -216,6 +216,27 @@ TEST_F(WindowGeometry, TheTitleBarPicturesDragTheWindowExceptOverTheWholeWorkAre
     DragInVain(QPoint(600, 0), {0, 80}, m_window.get());
 }
 
+// xdotool click on the title bar: a press and a release with no time between is a click, and
+// the pointer going on afterwards leaves the window where it was.
+TEST_F(WindowGeometry, ATapOnTheTitleBarStartsNoMove)
+{
+    ASSERT_TRUE(ShowInMode(0, kNormal));
+    QPoint pointer = ScreenPoint(*m_window->Image1, {400, 30});
+    EventCounter presses(m_window->Image1, QEvent::MouseButtonPress);
+    MoveTo(pointer);
+    Xdo({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] { return presses.count == 1; }));
+    for (int i = 0; i < 10; ++i)
+        MoveTo(pointer += QPoint(-8, 1));
+    // A move loop left running would take this click for its end, and the title bar would not
+    // see it.
+    Xdo({QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] { return presses.count >= 2; }))
+        << "the second click did not reach the title bar";
+    EXPECT_EQ(XGeometry(), kNormal) << "the window went with the pointer";
+    EXPECT_EQ(m_window->geometry(), kNormal);
+}
+
 TEST_F(WindowGeometry, DoubleClicksOnTheTitleBarToggleTheSizeMode)
 {
     ASSERT_TRUE(ShowInMode(0, kNormal));

@@ -180,29 +180,55 @@ TEST_F(LauncherWindow, DraggingAnOpaqueUncoveredPartMovesIt)
         HeldButton held;
         ASSERT_TRUE(held.Down());
         ASSERT_TRUE(WaitUntil([&] { return launcherPresses.presses == 1; }));
-        // The window manager moves the window from here on; the window itself hears of its
-        // place when the button goes up.
+        // The first step hands the press to the window manager, which takes the pointer a
+        // moment later and from then on keeps the pressed point under it; the window itself
+        // hears of its place when the button goes up.
         QPoint pointer = grip;
         for (int i = 1; i <= 10; ++i) {
             pointer += step;
             ASSERT_TRUE(
                 Xdo({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
-            // The window manager's move follows the motion that comes after it has begun,
-            // which can be later than this first step: the pointer goes a pixel aside and back
-            // until the window is there.
-            if (i == 1) {
-                ASSERT_TRUE(WaitUntil([&] {
-                    Xdo({"mousemove", QString::number(pointer.x() + 1),
-                         QString::number(pointer.y())});
-                    Xdo({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())});
-                    return XPosition(form.winId()) == start + step;
-                })) << "the window does not follow the pointer";
-            }
         }
+        // Steps that came before the window manager took over are made up for by the next one:
+        // the pointer goes to and fro by a pixel until the window is there.
+        int wiggle = 0;
+        ASSERT_TRUE(WaitUntil([&] {
+            const QPoint at = pointer + QPoint(++wiggle % 2, 0);
+            Xdo({"mousemove", QString::number(at.x()), QString::number(at.y())});
+            const QPoint window = XPosition(form.winId());
+            return window == start + 10 * step || window == start + 10 * step + QPoint(1, 0);
+        })) << "the window does not follow the pointer";
+        ASSERT_TRUE(Xdo({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
+        ASSERT_TRUE(WaitUntil([&] { return XPosition(form.winId()) == start + 10 * step; }));
     }
     EXPECT_TRUE(WaitUntil([&] { return form.pos() == start + 10 * step; }))
         << "at " << form.pos().x() << "," << form.pos().y();
     EXPECT_EQ(launcherPresses.presses, 1);
+}
+
+// xdotool click: the button goes down and up with no time between, as a touchpad's tap does.
+// The tap is a click: the pointer going on afterwards leaves the window where it was.
+TEST_F(LauncherWindow, ATapOnTheArtworkStartsNoMove)
+{
+    TForm1& form = OpenManual();
+    const QPoint start = form.pos();
+    const QPoint grip = form.mapToGlobal(QPoint(250, 440));
+    PressCounter launcherPresses(&form);
+    ASSERT_TRUE(Xdo({"mousemove", QString::number(grip.x()), QString::number(grip.y())}));
+    ASSERT_TRUE(Xdo({"click", "1"}));
+    ASSERT_TRUE(WaitUntil([&] { return launcherPresses.presses == 1; }));
+    QPoint pointer = grip;
+    for (int i = 0; i < 10; ++i) {
+        pointer += QPoint(2, 1);
+        ASSERT_TRUE(Xdo({"mousemove", QString::number(pointer.x()), QString::number(pointer.y())}));
+    }
+    // A move loop left running would take this click for its end, and the window would not see
+    // it; seen, it also tells that the window manager has had the pointer's way before it.
+    ASSERT_TRUE(Xdo({"click", "1"}));
+    ASSERT_TRUE(WaitUntil([&] { return launcherPresses.presses == 2; }))
+        << "the second click did not reach the window";
+    EXPECT_EQ(XPosition(form.winId()), start) << "the window went with the pointer";
+    EXPECT_EQ(form.pos(), start);
 }
 
 TEST_F(LauncherWindow, TheCloseButtonStopsTheServerBeforeTheWindowClosesAndEndsTheLoop)

@@ -2,15 +2,19 @@
 // a StatusNotifier tray, no tray at all, a window manager without show-desktop. Each test runs
 // in a session of its own (scripts/xsession.sh with KORVALIN_WM and KORVALIN_TRAY), with the real
 // program driven by real input as in the player's day.
+#include "desktop/FakeAccessibilityBus.h"
+#include "desktop/PrivateSessionBus.h"
 #include "journey/Loopback.h"
 #include "journey/PlayersDay.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace journey {
 namespace {
@@ -184,6 +188,74 @@ protected:
     }
 
     void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
+
+    // The bubble comes after the exit's own two ticks of 500 ms and its search, given 150 ms;
+    // an accessibility bus or a settings file that held the exit up would take 25 s or for ever.
+    void SeeTheBubbleInTime()
+    {
+        const auto tip =
+            WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
+        ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
+        const auto after = std::chrono::steady_clock::now() - m_confirmedAt;
+        std::cout << "The bubble came "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
+                  << " ms after the quit was confirmed\n";
+        EXPECT_LT(after, 4s) << "the bubble came late";
+    }
+
+    // The quit from the game to its end, with the bubble in time and beside the icon.
+    void QuitAndSeeTheBubbleInTime()
+    {
+        Play({{"start the game", [this] { StartTheGame(); }},
+              {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
+              {"the bubble in time", [this] { SeeTheBubbleInTime(); }},
+              {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
+              {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+    }
+
+    static std::string SessionBus()
+    {
+        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        return bus ? bus : "";
+    }
+
+    // A launcher's left press and release with no time between, on its artwork, then the
+    // pointer going on: a real drag from there afterwards moves the launcher by the drag's way
+    // alone, which it would not if the tap had left a move loop running.
+    void TapTheLauncherThenDragIt()
+    {
+        const QPoint start = m_launcher.topLeft();
+        // The name on the banner: artwork with no control over it.
+        QPoint pointer = start + QPoint(250, 440);
+        m_x->Click(pointer);
+        for (int i = 0; i < 10; ++i)
+            m_x->MovePointer(pointer += QPoint(4, 3));
+        const auto xdotool = [&](const std::vector<std::string>& arguments) {
+            std::vector<std::string> command{"xdotool"};
+            command.insert(command.end(), arguments.begin(), arguments.end());
+            return journey::Run(command, m_environment).exitCode == 0;
+        };
+        const QPoint way(-30, -20);
+        ASSERT_TRUE(xdotool({"mousedown", "1"}));
+        for (int i = 1; i <= 10; ++i)
+            m_x->MovePointer(pointer + way * i / 10);
+        // The window manager takes the pointer a moment after the first steps: the pointer goes
+        // to and fro by a pixel until the launcher is where the drag puts it.
+        int wiggle = 0;
+        const bool moved = WaitFor([&] {
+            m_x->MovePointer(pointer + way + QPoint(++wiggle % 2, 0));
+            const auto launcher = FindWindow([&](const XWindow& w) { return IsLauncher(w); });
+            const QPoint at = launcher ? launcher->geometry.topLeft() : QPoint();
+            return at == start + way || at == start + way + QPoint(1, 0);
+        });
+        m_x->MovePointer(pointer + way);
+        EXPECT_TRUE(xdotool({"mouseup", "1"}));
+        const auto launcher = FindWindow([&](const XWindow& w) { return IsLauncher(w); });
+        EXPECT_TRUE(moved) << "the launcher is at "
+                           << (launcher ? ::testing::PrintToString(launcher->geometry) : "none")
+                           << ", not moved by the drag alone from "
+                           << ::testing::PrintToString(m_launcher);
+    }
 };
 
 TEST_F(OtherDesktops, XEmbedTray)
@@ -230,6 +302,61 @@ TEST_F(OtherDesktops, PanelAtTheTopAndNoIcon)
           {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
           {"the bubble in the corner", [this] { SeeTheBubbleInTheWorkAreasCorner(); }},
           {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+}
+
+// The accessibility bus that org.a11y.Bus names takes the first step of a connection (AUTH) and
+// then answers nothing.
+TEST_F(OtherDesktops, QuitBesideAnAccessibilityBusThatFallsSilent)
+{
+    SilentAfterAuthServer hung((m_dir->path() / "accessibility-bus").string());
+    ASSERT_TRUE(hung.Listening());
+    ProvidedAccessibilityBus provided(
+        SessionBus(),
+        QString::fromStdString("unix:path=" + (m_dir->path() / "accessibility-bus").string()));
+    ASSERT_TRUE(provided.Provided()) << "org.a11y.Bus could not be provided";
+    QuitAndSeeTheBubbleInTime();
+    EXPECT_TRUE(hung.Authenticated()) << "the program never reached the accessibility bus";
+}
+
+// The accessibility bus answers Hello, but its registry takes the calls and answers none: it
+// would answer on the test's own thread, which never looks.
+TEST_F(OtherDesktops, QuitBesideAnAccessibilityRegistryThatNeverAnswers)
+{
+    PrivateSessionBus accessibility;
+    ASSERT_FALSE(accessibility.Address().empty()) << "no dbus-daemon";
+    auto registry = QDBusConnection::connectToBus(QString::fromStdString(accessibility.Address()),
+                                                  QStringLiteral("registry"));
+    QObject root;
+    ASSERT_TRUE(registry.registerObject(QStringLiteral("/org/a11y/atspi/accessible/root"), &root,
+                                        QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(registry.registerService(QStringLiteral("org.a11y.atspi.Registry")));
+    ProvidedAccessibilityBus provided(SessionBus(),
+                                      QString::fromStdString(accessibility.Address()));
+    ASSERT_TRUE(provided.Provided()) << "org.a11y.Bus could not be provided";
+    QuitAndSeeTheBubbleInTime();
+    registry.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible/root"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("registry"));
+}
+
+// Files the exit reads that are no settings files: kdeglobals a FIFO that no one writes, read
+// where Plasma's applets file is there, and PCManFM-Qt's positions a link to /dev/zero.
+TEST_F(OtherDesktops, QuitWithSettingsFilesThatAreAFifoAndADevice)
+{
+    const auto config = m_home / ".config";
+    m_dir->Write("home/.config/plasma-org.kde.plasma.desktop-appletsrc",
+                 "[Containments][1]\nplugin=org.kde.plasma.folder\n");
+    ASSERT_EQ(::mkfifo((config / "kdeglobals").c_str(), 0600), 0);
+    std::filesystem::create_directories(config / "pcmanfm-qt/default");
+    std::filesystem::create_symlink("/dev/zero",
+                                    config / "pcmanfm-qt/default/desktop-items-0.conf");
+    QuitAndSeeTheBubbleInTime();
+}
+
+TEST_F(OtherDesktops, ATapOnTheLauncherIsAClick)
+{
+    Play({{"start the day", [this] { StartTheDay(); }},
+          {"the portal", [this] { SeeThePortalThroughTheRedirectPage(); }},
+          {"a tap, then a drag", [this] { TapTheLauncherThenDragIt(); }}});
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/GioMetadata.h"
 
 #include <QApplication>
 #include <QImage>
@@ -63,18 +64,6 @@ std::string Text(const std::vector<desktop::DesktopIcon>& icons)
         text += codepage::ToUtf8(icon.label) + " at " + std::to_string(icon.x) + "," +
                 std::to_string(icon.y) + "; ";
     return text;
-}
-
-std::optional<std::string> RunGio(const std::vector<std::string>& arguments)
-{
-    QProcess gio;
-    QStringList list;
-    for (const auto& a : arguments)
-        list.push_back(QString::fromStdString(a));
-    gio.start(QStringLiteral("gio"), list);
-    if (!gio.waitForFinished(10000))
-        return std::nullopt;
-    return gio.readAllStandardOutput().toStdString();
 }
 
 void PrintTo(const IconManager& m, std::ostream* os)
@@ -182,7 +171,11 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
     if (!GetParam().storesTheFirstPlace) {
         // Nothing but the manager itself knows where the icon is.
         const auto stored = desktop::CollectIcons(
-            desktop::StandardIconSources(m_home.Desktop(), m_home.Config(), RunGio),
+            desktop::StandardIconSources(m_home.Desktop(), m_home.Config(),
+                                         [&] {
+                                             return desktop::GioMetadataRead(m_home.Desktop())
+                                                 .Take(std::chrono::steady_clock::now() + 10s);
+                                         }),
             {{{0, 0, 1920, 1080}}, {0, 0, 1920, 1080}});
         for (const auto& icon : stored)
             ASSERT_NE(icon.label, kLabel) << "a position was stored for the icon";

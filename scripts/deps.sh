@@ -8,8 +8,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-translations-l10n libglib2.0-dev
-    libdbus-1-dev
-    libgl-dev libxkbcommon-dev libicu-dev libxcb1-dev libsqlite3-dev
+    libgl-dev libxkbcommon-dev libicu-dev libxcb1-dev libsqlite3-dev libdbus-1-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     fp-compiler fp-units-rtl

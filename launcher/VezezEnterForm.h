@@ -5,6 +5,7 @@
 #include "game_window/PortalWindow.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/browser/HttpCacheFiles.h"
+#include "platform/browser/NavigationPolicy.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
 
@@ -101,7 +102,8 @@ private:
     void DiscardPageOnceBlank();
     void OpenRedirectPage(int type);
 
-    void WebBrowser1NavigateComplete2(const QString& address);
+    void WebBrowser1NavigateComplete2(const QString& address,
+                                      const browser::DocumentSource& source);
     void GraphicButton0Click();
     void GraphicButton1Click();
     void GraphicButton2Click();

@@ -3,11 +3,18 @@
 #include "NavigationGate.h"
 #include "PageReports.h"
 #include "SharedProfile.h"
+#include "TrustedHosts.h"
+#include "WebAddress.h"
 
+#include <QChildEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -20,17 +27,28 @@ namespace {
 
 // Takes the page reports out of the page's console. Everything else that pages write there is
 // theirs and is dropped, as are the errors of the scripts the windows run.
+// Every navigation of the page and its frames is put to the browser's policy, too.
 class ReportingPage : public QWebEnginePage
 {
 public:
     using ReportHandler = std::function<void(const browser::PageReport&)>;
+    using NavigationHandler = std::function<bool(const QUrl&, NavigationType, bool)>;
 
-    ReportingPage(QWebEngineProfile* profile, ReportHandler handler)
-        : QWebEnginePage(profile), m_handler(std::move(handler))
+    ReportingPage(QWebEngineProfile* profile, ReportHandler handler, NavigationHandler navigation)
+        : QWebEnginePage(profile), m_handler(std::move(handler)),
+          m_navigation(std::move(navigation))
     {
     }
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        return m_navigation(url, type, isMainFrame);
+    }
+
+    // The browser shows one page: a new window is never made here (see OnNewWindow).
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                   const QString&) override
     {
@@ -40,6 +58,49 @@ protected:
 
 private:
     ReportHandler m_handler;
+    NavigationHandler m_navigation;
+};
+
+// Notes when the player last clicked or pressed a key in the page: the engine tells no user
+// gesture with a navigation. The page's input goes to widgets the engine puts inside the view.
+class PageInputWatch : public QObject
+{
+public:
+    explicit PageInputWatch(QWidget* view)
+    {
+        view->installEventFilter(this);
+        for (QObject* child : view->children())
+            child->installEventFilter(this);
+    }
+
+    // Whether the player's latest click or key press was less than a second ago.
+    bool RecentlyClicked() const { return m_clicked.isValid() && m_clicked.elapsed() < 1000; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchEnd:
+            m_clicked.start();
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+                m_clicked.start();
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_clicked;
 };
 
 // Whether the address names a scheme: letters, digits, '+', '-' or '.' after a first letter,
@@ -80,11 +141,24 @@ public:
     void OnReport(const browser::PageReport& report);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void ReadTitleThenComplete(const QString& address);
+    bool AcceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame);
+    void OnNewWindow(const QWebEngineNewWindowRequest& request);
+    browser::DocumentSource SourceOf(const browser::PageReport& report);
+    void LogRefusal(std::u16string_view prefix, const QString& address);
 
     TWebBrowser* q;
     std::unique_ptr<ReportingPage> page;
     QWebEngineView* view;
+    PageInputWatch input;
     browser::NavigationGate gate;
+    // From handing a launch document to the engine until the page's next document arrives.
+    bool ownLaunchOnItsWay = false;
+    std::function<void(std::u16string_view)> debugOutput;
+    browser::RefusalLog refusals{[this](std::u16string_view line) {
+        if (debugOutput)
+            debugOutput(line);
+    }};
+    QTimer refusalFlush;
     // From handing a navigation to the engine until the engine's loading state first changes.
     bool starting = false;
     unsigned starts = 0;
@@ -97,14 +171,25 @@ public:
 };
 
 TWebBrowser::Impl::Impl(TWebBrowser* browser)
-    : q(browser), page(std::make_unique<ReportingPage>(
-                      browser::SharedProfile(),
-                      [this](const browser::PageReport& report) { OnReport(report); })),
-      view(new QWebEngineView(browser))
+    : q(browser),
+      page(std::make_unique<ReportingPage>(
+          browser::SharedProfile(), [this](const browser::PageReport& report) { OnReport(report); },
+          [this](const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame) {
+              return AcceptNavigation(url, type, mainFrame);
+          })),
+      view(new QWebEngineView(browser)), input(view)
 {
     view->setPage(page.get());
     QObject::connect(page.get(), &QWebEnginePage::loadingChanged, q,
                      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
+    QObject::connect(page.get(), &QWebEnginePage::newWindowRequested, q,
+                     [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
+    refusalFlush.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(
+        browser::RefusalLog::kWindow));
+    QObject::connect(&refusalFlush, &QTimer::timeout, q, [this] {
+        if (!refusals.Flush(browser::RefusalLog::Clock::now()))
+            refusalFlush.stop();
+    });
 }
 
 TWebBrowser::Impl::~Impl()
@@ -126,6 +211,7 @@ void TWebBrowser::Impl::Start(const QString& address)
             QString::fromStdString(browser::ScriptStringLiteral(address.toStdString()));
         const unsigned start = ++starts;
         starting = true;
+        ownLaunchOnItsWay = true;
         // Once the script has run, the navigation has started or has been refused.
         page->runJavaScript(QStringLiteral("location.href = %1;").arg(target),
                             QWebEngineScript::ApplicationWorld, [this, start](const QVariant&) {
@@ -152,12 +238,13 @@ void TWebBrowser::Impl::OnReport(const browser::PageReport& report)
 {
     const QString address = QString::fromStdString(report.address);
     if (report.kind == browser::PageReport::Kind::Navigated) {
+        const browser::DocumentSource source = SourceOf(report);
         if (report.mainFrame) {
             documentAddress = address;
             title.clear();
             ++documents;
         }
-        emit q->NavigateComplete2(address);
+        emit q->NavigateComplete2(address, source);
         // After the signal, so that what its receivers do in the arrived document comes first.
         if (report.mainFrame)
             StartHeld(gate.MainFrameSettled());
@@ -184,6 +271,59 @@ void TWebBrowser::Impl::ReadTitleThenComplete(const QString& address)
                 title = value.toString();
             emit q->DocumentComplete(address);
         });
+}
+
+// A launch document in the page that arrives while the program's own is on its way is the
+// program's; nothing else is.
+browser::DocumentSource TWebBrowser::Impl::SourceOf(const browser::PageReport& report)
+{
+    browser::DocumentSource source{report.referrer, report.ancestorOrigins, false};
+    if (report.mainFrame) {
+        source.startedByProgram = ownLaunchOnItsWay && browser::IsLaunchDocument(report.address);
+        ownLaunchOnItsWay = false;
+    }
+    return source;
+}
+
+bool TWebBrowser::Impl::AcceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
+                                         bool mainFrame)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const std::string text = address.toStdString();
+    // Only the program's own loads reach the engine as typed; a page's never do.
+    const bool startedByProgram = type == QWebEnginePage::NavigationTypeTyped && mainFrame;
+    const bool clicked =
+        type == QWebEnginePage::NavigationTypeLinkClicked && input.RecentlyClicked();
+    switch (browser::DecideNavigation({text, mainFrame, startedByProgram, clicked},
+                                      browser::ProcessTrustedHosts())) {
+    case browser::NavigationAction::Show:
+        return true;
+    case browser::NavigationAction::OpenInDefaultBrowser:
+        emit q->OpenInDefaultBrowser(address);
+        return false;
+    case browser::NavigationAction::Refuse:
+        LogRefusal(browser::kNavigationRefused, address);
+        return false;
+    }
+    return false;
+}
+
+// A page asks for a new window (a link with a target, window.open): a web page the player
+// clicked for opens in the default browser; nothing else opens anywhere.
+void TWebBrowser::Impl::OnNewWindow(const QWebEngineNewWindowRequest& request)
+{
+    const QString address = request.requestedUrl().toString(QUrl::FullyEncoded);
+    if (request.isUserInitiated() && browser::IsWebAddress(address.toStdString()))
+        emit q->OpenInDefaultBrowser(address);
+    else
+        LogRefusal(browser::kNavigationRefused, address);
+}
+
+void TWebBrowser::Impl::LogRefusal(std::u16string_view prefix, const QString& address)
+{
+    refusals.Refused(prefix, address.toStdU16String(), browser::RefusalLog::Clock::now());
+    if (!refusalFlush.isActive())
+        refusalFlush.start();
 }
 
 void TWebBrowser::Impl::OnLoadingChanged(const QWebEngineLoadingInfo& info)
@@ -263,6 +403,16 @@ void TWebBrowser::SetBodyBorderWidth(const QString& width)
 QString TWebBrowser::DocumentTitle() const
 {
     return m_impl->title;
+}
+
+void TWebBrowser::SetDebugOutput(std::function<void(std::u16string_view)> output)
+{
+    m_impl->debugOutput = std::move(output);
+}
+
+void TWebBrowser::LogRefusal(std::u16string_view prefix, const QString& address)
+{
+    m_impl->LogRefusal(prefix, address);
 }
 
 bool TWebBrowser::IsInside(const QObject* target) const

@@ -14,6 +14,16 @@ QString LocalHttpServer::Address(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
 }
 
+QString LocalHttpServer::OtherOriginAddress(const QString& path) const
+{
+    return QStringLiteral("http://localhost:%1%2").arg(m_server.serverPort()).arg(path);
+}
+
+std::string LocalHttpServer::HostAndPort() const
+{
+    return "127.0.0.1:" + std::to_string(m_server.serverPort());
+}
+
 void LocalHttpServer::Serve(const QByteArray& path, Reply reply)
 {
     m_replies.insert(path, std::move(reply));

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QTcpServer>
+#include <string>
 
 class QTcpSocket;
 
@@ -40,6 +41,11 @@ public:
     bool Listening() const { return m_server.isListening(); }
     // "http://127.0.0.1:<port>" followed by the path.
     QString Address(const QString& path) const;
+    // "http://localhost:<port>" followed by the path: the same server as another origin, as an
+    // ad's host would be.
+    QString OtherOriginAddress(const QString& path) const;
+    // "127.0.0.1:<port>", as the trusted hosts name it.
+    std::string HostAndPort() const;
 
     void Serve(const QByteArray& path, Reply reply);
     void Hold(const QByteArray& path);

@@ -2,6 +2,7 @@
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/PageReports.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/TrustedHosts.h"
 #include "support/QtTestSupport.h"
 
 #include <QApplication>
@@ -74,6 +75,8 @@ protected:
         m_app = std::make_unique<QApplication>(argc, argv);
         m_server = std::make_unique<LocalHttpServer>();
         ASSERT_TRUE(m_server->Listening());
+        // The test server's pages stand for the operator's.
+        browser::ProcessTrustedHosts().Add(m_server->HostAndPort());
     }
 
     void TearDown() override

@@ -24,6 +24,7 @@ public:
         QByteArray body;
         QByteArray cacheControl = "no-store";
         QList<QByteArray> setCookies;
+        QByteArray location; // where set, the reply is a redirect there (302)
     };
 
     struct Request

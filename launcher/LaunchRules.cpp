@@ -1,6 +1,5 @@
 #include "LaunchRules.h"
 
-
 #include <ctime>
 
 namespace launch {

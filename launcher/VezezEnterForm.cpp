@@ -370,8 +370,7 @@ void TForm1::WebBrowser1NavigateComplete2(const QString& address,
         DecorateBlankPage();
         break;
     case launch::VerdictKind::LaunchGame:
-        if (launch::GameAddressAllowed(verdict.gameAddress) &&
-            launch::StartAllowed(legacy, source))
+        if (launch::GameAddressAllowed(verdict.gameAddress) && launch::StartAllowed(legacy, source))
             LaunchGame(verdict.gameAddress);
         else
             WebBrowser1->LogRefusal(browser::kGameStartRefused, FromLegacy(verdict.gameAddress));

@@ -18,8 +18,7 @@ NavigationAction DecideNavigation(const NavigationRequest& request, const Truste
     const bool web = scheme == "http" || scheme == "https";
     if (!request.mainFrame) {
         // Inline documents (data:, blob:) and blank frames are the page's own content.
-        const bool pageContent =
-            web || scheme == "data" || scheme == "blob" || scheme == "about";
+        const bool pageContent = web || scheme == "data" || scheme == "blob" || scheme == "about";
         return pageContent ? NavigationAction::Show : NavigationAction::Refuse;
     }
     if (web && trusted.Trusts(address))

@@ -184,8 +184,8 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
                      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
     QObject::connect(page.get(), &QWebEnginePage::newWindowRequested, q,
                      [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
-    refusalFlush.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(
-        browser::RefusalLog::kWindow));
+    refusalFlush.setInterval(
+        std::chrono::duration_cast<std::chrono::milliseconds>(browser::RefusalLog::kWindow));
     QObject::connect(&refusalFlush, &QTimer::timeout, q, [this] {
         if (!refusals.Flush(browser::RefusalLog::Clock::now()))
             refusalFlush.stop();

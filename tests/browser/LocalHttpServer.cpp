@@ -120,9 +120,9 @@ void LocalHttpServer::Answer(int connection, const QByteArray& path)
     const Reply reply =
         found != m_replies.cend() ? *found : Reply{"<!DOCTYPE html>missing", "no-store", {}};
     QByteArray head = found == m_replies.cend() ? "HTTP/1.1 404 Not Found\r\n"
-                      : reply.location.isEmpty() ? "HTTP/1.1 200 OK\r\n"
-                                                 : "HTTP/1.1 302 Found\r\nLocation: " +
-                                                       reply.location + "\r\n";
+                      : reply.location.isEmpty()
+                          ? "HTTP/1.1 200 OK\r\n"
+                          : "HTTP/1.1 302 Found\r\nLocation: " + reply.location + "\r\n";
     head += "Content-Type: text/html; charset=utf-8\r\n";
     head += "Cache-Control: " + reply.cacheControl + "\r\n";
     for (const auto& cookie : reply.setCookies)

@@ -22,7 +22,11 @@ PageReport Report(PageReport::Kind kind, bool mainFrame, std::string address,
                   std::string title = "", std::string referrer = "",
                   std::vector<std::string> ancestors = {})
 {
-    return {kind, mainFrame, std::move(address), std::move(referrer), std::move(ancestors),
+    return {kind,
+            mainFrame,
+            std::move(address),
+            std::move(referrer),
+            std::move(ancestors),
             std::move(title)};
 }
 
@@ -36,7 +40,8 @@ const ParseCase kParseCases[] = {
             "client://loadgame|http://h/g?a=%E4%B8%AD&windowsize=max#lobby", "",
             "http://portal.test/", {"http://portal.test"})},
     {"NestedFrameWithItsAncestors",
-     kToken + "\nnavigated\nframe\nhttp://h/\nhttp://ad.test/x\nhttp://ad.test http://portal.test\n",
+     kToken +
+         "\nnavigated\nframe\nhttp://h/\nhttp://ad.test/x\nhttp://ad.test http://portal.test\n",
      Report(PageReport::Kind::Navigated, false, "http://h/", "", "http://ad.test/x",
             {"http://ad.test", "http://portal.test"})},
     {"MainFrameCompleteWithTitle", kToken + "\ncomplete\nmain\nhttp://h/\n\n\nKorvalin · 星辰试炼",

@@ -7,8 +7,8 @@ namespace {
 
 // The operator's hosts: a portal on the default ports, a login page on a port of its own, an
 // international name in the ASCII form the engine holds, and a loopback address with a port.
-const browser::TrustedHosts kTrusted(
-    "portal.example.com; Login.Example.com:8443, xn--bcher-kva.example 127.0.0.1:18631");
+const browser::TrustedHosts
+    kTrusted("portal.example.com; Login.Example.com:8443, xn--bcher-kva.example 127.0.0.1:18631");
 
 struct HostCase
 {
@@ -95,8 +95,8 @@ TEST(TrustedHosts, TheBuiltInListHoldsTheResourceAndGameSiteHosts)
 {
     EXPECT_TRUE(browser::ProcessTrustedHosts().Trusts(
         "http://" KORVALIN_RESOURCE_HOST "/publish/hot_update/url_redirect/jump7.html"));
-    EXPECT_TRUE(
-        browser::ProcessTrustedHosts().Trusts("http://" KORVALIN_GAME_SITE_HOST "/playgame_1.html"));
+    EXPECT_TRUE(browser::ProcessTrustedHosts().Trusts("http://" KORVALIN_GAME_SITE_HOST
+                                                      "/playgame_1.html"));
     EXPECT_FALSE(browser::ProcessTrustedHosts().Trusts("http://evil.test/"));
 }
 

@@ -1,8 +1,8 @@
 #include "platform/browser/WebAddress.h"
 
 #include <gtest/gtest.h>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,8 +141,9 @@ TEST_F(RefusalLogTest, RepeatsWithinASecondAreCountedAndTheCountFollows)
     EXPECT_EQ(m_lines, std::vector<std::u16string>{u"Navigation refused：ftp://h/"});
     EXPECT_TRUE(m_log.Flush(m_start + 900ms)) << "its second has not passed";
     EXPECT_FALSE(m_log.Flush(m_start + 1000ms));
-    EXPECT_EQ(m_lines, (std::vector<std::u16string>{u"Navigation refused：ftp://h/",
-                                                    u"Navigation refused：ftp://h/ (4 more within 1 s)"}));
+    EXPECT_EQ(m_lines,
+              (std::vector<std::u16string>{u"Navigation refused：ftp://h/",
+                                           u"Navigation refused：ftp://h/ (4 more within 1 s)"}));
     m_log.Refused(browser::kNavigationRefused, u"ftp://h/", m_start + 1100ms);
     EXPECT_EQ(m_lines.size(), 3u) << "after the count a new second begins";
 }
@@ -154,9 +155,10 @@ TEST_F(RefusalLogTest, AnotherRefusalIsLoggedAtOnceAfterTheCount)
     m_log.Refused(browser::kNavigationRefused, u"a:x", m_start + 10ms);
     m_log.Refused(browser::kGameStartRefused, u"a:x", m_start + 20ms);
     m_log.Refused(browser::kNavigationRefused, u"a:x", m_start + 2s);
-    EXPECT_EQ(m_lines, (std::vector<std::u16string>{
-                           u"Navigation refused：a:x", u"Navigation refused：a:x (1 more within 1 s)",
-                           u"Game start refused：a:x", u"Navigation refused：a:x"}));
+    EXPECT_EQ(m_lines, (std::vector<std::u16string>{u"Navigation refused：a:x",
+                                                    u"Navigation refused：a:x (1 more within 1 s)",
+                                                    u"Game start refused：a:x",
+                                                    u"Navigation refused：a:x"}));
     EXPECT_FALSE(m_log.Flush(m_start + 3s));
 }
 

@@ -18,8 +18,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QWebEngineView>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -108,8 +108,9 @@ protected:
         auto* layout = new QVBoxLayout(window.get());
         auto* browser = new TWebBrowser(window.get());
         layout->addWidget(browser);
-        browser->SetDebugOutput(
-            [this](std::u16string_view line) { m_lines << QString::fromStdU16String(std::u16string(line)); });
+        browser->SetDebugOutput([this](std::u16string_view line) {
+            m_lines << QString::fromStdU16String(std::u16string(line));
+        });
         QObject::connect(browser, &TWebBrowser::NavigateComplete2,
                          [&seen](const QString& address) { seen.navigated << address; });
         QObject::connect(browser, &TWebBrowser::DocumentComplete,
@@ -769,8 +770,9 @@ TEST_F(Trust, AClickForANewWindowOpensItInTheDefaultBrowser)
     ASSERT_TRUE(WaitUntil([&] { return !m_defaultBrowser.isEmpty(); }));
     EXPECT_EQ(m_defaultBrowser, QStringList{elsewhere});
     // A window the page opens by itself opens nowhere.
-    PageScript(browser, QStringLiteral("window.open(%1);").arg(QString::fromStdString(
-                            browser::ScriptStringLiteral(At("/popup.html").toStdString()))));
+    PageScript(browser, QStringLiteral("window.open(%1);")
+                            .arg(QString::fromStdString(
+                                browser::ScriptStringLiteral(At("/popup.html").toStdString()))));
     EXPECT_TRUE(WaitUntil([&] { return m_lines.contains(Refused(At("/popup.html"))); }))
         << m_lines.join(", ").toStdString();
     EXPECT_EQ(m_defaultBrowser, QStringList{elsewhere});
@@ -782,10 +784,9 @@ TEST_F(Trust, APageThatLeavesForAnotherHostByItselfIsRefused)
 {
     Serve("/elsewhere.html", Page({}, "elsewhere"));
     const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
-    Serve("/leaving.html",
-          Page({}, QStringLiteral("<script>location.href = %1;</script>")
-                       .arg(QString::fromStdString(
-                           browser::ScriptStringLiteral(elsewhere.toStdString())))));
+    Serve("/leaving.html", Page({}, QStringLiteral("<script>location.href = %1;</script>")
+                                        .arg(QString::fromStdString(browser::ScriptStringLiteral(
+                                            elsewhere.toStdString())))));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     browser.Navigate(At("/leaving.html"));
@@ -844,12 +845,11 @@ TEST_F(Trust, AWebPageReachesNoPictureOfTheProgram)
     ASSERT_TRUE(QFile::exists(QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png")));
     const QString literal =
         QString::fromStdString(browser::ScriptStringLiteral(picture.toStdString()));
-    Serve("/probe.html",
-          Page({}, QStringLiteral("<script>const image = new Image();"
-                                  "image.onload = () => location.hash = 'loaded';"
-                                  "image.onerror = () => location.hash = 'refused';"
-                                  "image.src = %1;</script>")
-                       .arg(literal)));
+    Serve("/probe.html", Page({}, QStringLiteral("<script>const image = new Image();"
+                                                 "image.onload = () => location.hash = 'loaded';"
+                                                 "image.onerror = () => location.hash = 'refused';"
+                                                 "image.src = %1;</script>")
+                                      .arg(literal)));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     browser.Navigate(At("/probe.html"));
@@ -869,10 +869,9 @@ TEST_F(Trust, AHugeRefusedAddressGivesOneShortLineWithoutItsQuery)
     Serve("/page.html", Page({}, "page"));
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/page.html")));
     // The same refusal, three times at once.
-    PageScript(browser,
-               QStringLiteral("const huge = 'http://localhost/' + 'a'.repeat(200000) + "
-                              "'?session=SID-123';"
-                              "for (let i = 0; i < 3; ++i) window.open(huge);"));
+    PageScript(browser, QStringLiteral("const huge = 'http://localhost/' + 'a'.repeat(200000) + "
+                                       "'?session=SID-123';"
+                                       "for (let i = 0; i < 3; ++i) window.open(huge);"));
     ASSERT_TRUE(WaitUntil([&] { return m_lines.size() == 2; })) << m_lines.size();
     EXPECT_TRUE(m_lines[0].startsWith(QStringLiteral("Navigation refused：http://localhost/aaa")));
     EXPECT_LE(m_lines[0].size(), 19 + 200);

@@ -120,7 +120,9 @@ TEST_F(GameKeys, F5AndTheButtonLeaveAPageThatIsNoWebPage)
     Evaluate(QStringLiteral("location.href = URL.createObjectURL(new Blob("
                             "['<title>made</title>made'], {type: 'text/html'})); 0"));
     ASSERT_TRUE(WaitUntil([&] {
-        return DebugLines().join(QLatin1Char('\n')).contains(QStringLiteral("Navigation refused：blob:"));
+        return DebugLines()
+            .join(QLatin1Char('\n'))
+            .contains(QStringLiteral("Navigation refused：blob:"));
     })) << DebugLines().join(", ").toStdString();
     const QString made = QStringLiteral("client://loadgame|made");
     Evaluate(QStringLiteral("location.href = '%1'; 0").arg(made));

@@ -6,8 +6,8 @@
 #include "controls/TGraphicBtn.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
-#include "platform/browser/TWebBrowser.h"
 #include "platform/browser/PageReports.h"
+#include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
 
 #include <QApplication>
@@ -374,7 +374,8 @@ TEST_F(LauncherWindow, AnAdFrameStartsNoGameWhileThePortalsOwnFrameDoes)
     Server().Serve("/game.html", {"<!DOCTYPE html><title>game</title>", "no-store", {}});
     // An ad of another origin (localhost) that asks for a game on the portal's own host, and one
     // whose address carries a game-page marker in its query; then the portal's own frame.
-    Server().Serve("/ad.html", {launching(At(QStringLiteral("/game.html?from=ad"))), "no-store", {}});
+    Server().Serve("/ad.html",
+                   {launching(At(QStringLiteral("/game.html?from=ad"))), "no-store", {}});
     Server().Serve("/marker.html", {"<!DOCTYPE html>marker", "no-store", {}});
     Server().Serve("/quick.html",
                    {launching(At(QStringLiteral("/game.html?from=portal"))), "no-store", {}});

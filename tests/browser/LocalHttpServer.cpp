@@ -29,6 +29,11 @@ void LocalHttpServer::Serve(const QByteArray& path, Reply reply)
     m_replies.insert(path, std::move(reply));
 }
 
+void LocalHttpServer::Redirect(const QByteArray& path, const QByteArray& location)
+{
+    m_redirects.insert(path, location);
+}
+
 void LocalHttpServer::Hold(const QByteArray& path)
 {
     m_held.insert(path);
@@ -119,10 +124,11 @@ void LocalHttpServer::Answer(int connection, const QByteArray& path)
     const auto found = m_replies.constFind(path);
     const Reply reply =
         found != m_replies.cend() ? *found : Reply{"<!DOCTYPE html>missing", "no-store", {}};
-    QByteArray head = found == m_replies.cend() ? "HTTP/1.1 404 Not Found\r\n"
-                      : reply.location.isEmpty()
-                          ? "HTTP/1.1 200 OK\r\n"
-                          : "HTTP/1.1 302 Found\r\nLocation: " + reply.location + "\r\n";
+    const QByteArray location = m_redirects.value(path);
+    QByteArray head =
+        found != m_replies.cend() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+    if (!location.isEmpty())
+        head = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n";
     head += "Content-Type: text/html; charset=utf-8\r\n";
     head += "Cache-Control: " + reply.cacheControl + "\r\n";
     for (const auto& cookie : reply.setCookies)

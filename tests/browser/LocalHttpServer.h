@@ -24,7 +24,6 @@ public:
         QByteArray body;
         QByteArray cacheControl = "no-store";
         QList<QByteArray> setCookies;
-        QByteArray location; // where set, the reply is a redirect there (302)
     };
 
     struct Request
@@ -49,6 +48,8 @@ public:
     std::string HostAndPort() const;
 
     void Serve(const QByteArray& path, Reply reply);
+    // Answers the path with a redirect (302) to the address.
+    void Redirect(const QByteArray& path, const QByteArray& location);
     void Hold(const QByteArray& path);
     void Release(const QByteArray& path);
 
@@ -76,6 +77,7 @@ private:
     int m_lastConnection = 0;
     QHash<int, Connection> m_connections;
     QHash<QByteArray, Reply> m_replies;
+    QHash<QByteArray, QByteArray> m_redirects;
     QSet<QByteArray> m_held;
     QList<HeldReply> m_waiting;
     QList<Request> m_requests;

@@ -801,7 +801,7 @@ TEST_F(Trust, ARedirectToAnotherHostIsRefused)
 {
     Serve("/elsewhere.html", Page({}, "elsewhere"));
     const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
-    m_server->Serve("/jump.html", {{}, "no-store", {}, elsewhere.toUtf8()});
+    m_server->Redirect("/jump.html", elsewhere.toUtf8());
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     browser.Navigate(At("/jump.html"));

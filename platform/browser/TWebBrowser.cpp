@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -153,6 +154,8 @@ public:
     browser::NavigationGate gate;
     // From handing a launch document to the engine until the page's next document arrives.
     bool ownLaunchOnItsWay = false;
+    // From a Refresh until the engine asks about its reload.
+    bool ownReloadOnItsWay = false;
     std::function<void(std::u16string_view)> debugOutput;
     browser::RefusalLog refusals{[this](std::u16string_view line) {
         if (debugOutput)
@@ -290,8 +293,12 @@ bool TWebBrowser::Impl::AcceptNavigation(const QUrl& url, QWebEnginePage::Naviga
 {
     const QString address = url.toString(QUrl::FullyEncoded);
     const std::string text = address.toStdString();
-    // Only the program's own loads reach the engine as typed; a page's never do.
-    const bool startedByProgram = type == QWebEnginePage::NavigationTypeTyped && mainFrame;
+    // Only the program's own loads reach the engine as typed; a page's never do. A page's own
+    // reload is told from the program's by the Refresh before it.
+    const bool ownReload =
+        type == QWebEnginePage::NavigationTypeReload && std::exchange(ownReloadOnItsWay, false);
+    const bool startedByProgram =
+        mainFrame && (type == QWebEnginePage::NavigationTypeTyped || ownReload);
     const bool clicked =
         type == QWebEnginePage::NavigationTypeLinkClicked && input.RecentlyClicked();
     switch (browser::DecideNavigation({text, mainFrame, startedByProgram, clicked},
@@ -363,8 +370,10 @@ void TWebBrowser::Stop()
 
 void TWebBrowser::Refresh()
 {
-    if (m_impl->gate.RefreshAllowed())
-        m_impl->page->triggerAction(QWebEnginePage::Reload);
+    if (!m_impl->gate.RefreshAllowed())
+        return;
+    m_impl->ownReloadOnItsWay = true;
+    m_impl->page->triggerAction(QWebEnginePage::Reload);
 }
 
 QString TWebBrowser::LocationURL() const

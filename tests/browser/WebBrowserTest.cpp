@@ -862,6 +862,21 @@ TEST_F(Trust, AWebPageReachesNoPictureOfTheProgram)
     EXPECT_EQ(browser.LocationURL(), At("/probe.html#refused"));
 }
 
+TEST_F(Trust, TheProgramsOwnPagesStayAndReload)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    browser.Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return seen.navigated.count(kBlank) == 2; }));
+    const QString launch = QStringLiteral("client://loadgame|") + At("/game.html");
+    ASSERT_TRUE(NavigateAndWait(browser, seen, launch));
+    Serve("/page.html", Page({}, "page"));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/page.html")));
+    EXPECT_TRUE(m_lines.isEmpty()) << m_lines.join(", ").toStdString();
+    EXPECT_EQ(seen.navigated, (QStringList{kBlank, kBlank, launch, At("/page.html")}));
+}
+
 TEST_F(Trust, AHugeRefusedAddressGivesOneShortLineWithoutItsQuery)
 {
     Seen seen;

@@ -27,8 +27,8 @@
 namespace {
 
 // Takes the page reports out of the page's console. Everything else that pages write there is
-// theirs and is dropped, as are the errors of the scripts the windows run.
-// Every navigation of the page and its frames is put to the browser's policy, too.
+// theirs and is dropped, as are the errors of the scripts the windows run. Every navigation of
+// the page and of its frames goes to the browser's policy first.
 class ReportingPage : public QWebEnginePage
 {
 public:

@@ -228,6 +228,7 @@ void TWebBrowser::Impl::Start(const QString& address)
         return;
     ++starts;
     starting = true;
+    ownLaunchOnItsWay = false;
     page->load(url);
 }
 

@@ -74,8 +74,14 @@ public:
             child->installEventFilter(this);
     }
 
-    // Whether the player's latest click or key press was less than a second ago.
-    bool RecentlyClicked() const { return m_clicked.isValid() && m_clicked.elapsed() < 1000; }
+    // Whether the player's latest click or key press was less than a second ago and no
+    // navigation has taken it yet: one click stands for one navigation.
+    bool TakeRecentClick()
+    {
+        const bool recent = m_clicked.isValid() && m_clicked.elapsed() < 1000;
+        m_clicked.invalidate();
+        return recent;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -301,7 +307,7 @@ bool TWebBrowser::Impl::AcceptNavigation(const QUrl& url, QWebEnginePage::Naviga
     const bool startedByProgram =
         mainFrame && (type == QWebEnginePage::NavigationTypeTyped || ownReload);
     const bool clicked =
-        type == QWebEnginePage::NavigationTypeLinkClicked && input.RecentlyClicked();
+        type == QWebEnginePage::NavigationTypeLinkClicked && mainFrame && input.TakeRecentClick();
     switch (browser::DecideNavigation({text, mainFrame, startedByProgram, clicked},
                                       browser::ProcessTrustedHosts())) {
     case browser::NavigationAction::Show:

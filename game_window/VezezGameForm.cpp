@@ -186,6 +186,9 @@ void TForm2::BuildControls()
     WebBrowser1->move(-2, -2);
     connect(WebBrowser1, &TWebBrowser::DocumentComplete, this,
             [this] { WebBrowser1DocumentComplete(); });
+    WebBrowser1->SetDebugOutput([this](std::u16string_view line) { m_services.DebugOutput(line); });
+    connect(WebBrowser1, &TWebBrowser::OpenInDefaultBrowser, this,
+            [this](const QString& address) { m_services.OpenAddress(address.toStdU16String()); });
 
     GraphicButton1->SetOnClick([this](TGraphicButton*) { GraphicButton1Click(); });
     GraphicButton2->SetOnClick([this](TGraphicButton*) { GraphicButton2Click(); });
@@ -325,8 +328,7 @@ void TForm2::ReloadPage()
     const QString shown = WebBrowser1->LocationURL();
     if (!shown.isEmpty() && shown != QStringLiteral("about:blank") &&
         !browser::IsWebAddress(shown.toStdString())) {
-        m_services.DebugOutput(
-            browser::RefusalLine(browser::kNavigationRefused, shown.toStdU16String()));
+        WebBrowser1->LogRefusal(browser::kNavigationRefused, shown);
         return;
     }
     WebBrowser1->Refresh();

@@ -1,7 +1,5 @@
 #include "LaunchRules.h"
 
-#include "platform/browser/WebAddress.h"
-
 #include <ctime>
 
 namespace launch {
@@ -67,16 +65,28 @@ Verdict ClassifyNavigatedAddress(std::string_view address, bool firstBlankLoad, 
     return {};
 }
 
-bool GameAddressAllowed(std::string_view gameAddress)
+bool GameAddressAllowed(std::string_view gameAddress, const browser::TrustedHosts& trusted)
 {
-    return browser::IsWebAddress(gameAddress);
+    return trusted.Trusts(gameAddress);
 }
 
-bool JumpAllowed(std::string_view address)
+bool StartAllowed(std::string_view address, const browser::DocumentSource& source,
+                  const browser::TrustedHosts& trusted)
+{
+    for (const auto& origin : source.ancestorOrigins) {
+        if (!trusted.Trusts(origin))
+            return false;
+    }
+    if (browser::IsLaunchDocument(address))
+        return source.startedByProgram || trusted.Trusts(source.referrer);
+    return trusted.Trusts(address);
+}
+
+bool JumpAllowed(std::string_view address, const browser::TrustedHosts& trusted)
 {
     if (address.starts_with(kLaunchPrefix))
-        return GameAddressAllowed(address.substr(kLaunchPrefix.size()));
-    return browser::IsWebAddress(address);
+        return GameAddressAllowed(address.substr(kLaunchPrefix.size()), trusted);
+    return trusted.Trusts(address);
 }
 
 } // namespace launch

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/browser/NavigationPolicy.h"
+#include "platform/browser/TrustedHosts.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,13 +64,22 @@ struct Verdict
 Verdict ClassifyNavigatedAddress(std::string_view address, bool firstBlankLoad,
                                  const Hosts& hosts = BuiltInHosts());
 
-// Whether a game address may start the game: only a web page (http or https) is loaded in the
-// game window; any other address is no game start.
-bool GameAddressAllowed(std::string_view gameAddress);
+// Whether a game address may start the game: only a web page (http or https) on a trusted host
+// is loaded in the game window; any other address is no game start.
+bool GameAddressAllowed(std::string_view gameAddress,
+                        const browser::TrustedHosts& trusted = browser::ProcessTrustedHosts());
 
-// Whether "jumpto" may send the launcher's browser to the address: a web page, or the launch
-// prefix followed by a game address that may start the game. The arrival is then judged as any
-// other.
-bool JumpAllowed(std::string_view address);
+// Whether the document that arrived at the address may start the game: it stands in no frame of
+// an untrusted page (every ancestor origin is trusted), and a launch document was brought by a
+// document on a trusted host (its referrer) or by the program itself. An ad frame of another
+// origin inside the portal thus starts no game, whatever it navigates to.
+bool StartAllowed(std::string_view address, const browser::DocumentSource& source,
+                  const browser::TrustedHosts& trusted = browser::ProcessTrustedHosts());
+
+// Whether "jumpto" may send the launcher's browser to the address: a web page on a trusted host,
+// or the launch prefix followed by a game address that may start the game. The arrival is then
+// judged as any other.
+bool JumpAllowed(std::string_view address,
+                 const browser::TrustedHosts& trusted = browser::ProcessTrustedHosts());
 
 } // namespace launch

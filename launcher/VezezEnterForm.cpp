@@ -198,6 +198,9 @@ void TForm1::CreateControls()
     WebBrowser1->setGeometry(-2, -2, 709, 388);
     connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
             &TForm1::WebBrowser1NavigateComplete2);
+    WebBrowser1->SetDebugOutput([this](std::u16string_view line) { m_services.DebugOutput(line); });
+    connect(WebBrowser1, &TWebBrowser::OpenInDefaultBrowser, this,
+            [this](const QString& address) { m_services.OpenAddress(address.toStdU16String()); });
 
     Panel7 = NewPanel(this, "Panel7", 1120, 167, 26, 26);
     GraphicButton1 =
@@ -355,22 +358,22 @@ void TForm1::OpenRedirectPage(int type)
     m_services.OpenAddress(launch::BuildRedirectAddress(JumpId, type, ver));
 }
 
-void TForm1::WebBrowser1NavigateComplete2(const QString& address)
+void TForm1::WebBrowser1NavigateComplete2(const QString& address,
+                                          const browser::DocumentSource& source)
 {
     if (m_discardAtBlank)
         DiscardPageOnceBlank();
-    const auto verdict = launch::ClassifyNavigatedAddress(
-        codepage::ToLegacy(address.toStdU16String()), FirstBlankLoad);
+    const std::string legacy = codepage::ToLegacy(address.toStdU16String());
+    const auto verdict = launch::ClassifyNavigatedAddress(legacy, FirstBlankLoad);
     switch (verdict.kind) {
     case launch::VerdictKind::DecorateBlankPage:
         DecorateBlankPage();
         break;
     case launch::VerdictKind::LaunchGame:
-        if (launch::GameAddressAllowed(verdict.gameAddress))
+        if (launch::GameAddressAllowed(verdict.gameAddress) && launch::StartAllowed(legacy, source))
             LaunchGame(verdict.gameAddress);
         else
-            m_services.DebugOutput(browser::RefusalLine(browser::kGameStartRefused,
-                                                        codepage::FromLegacy(verdict.gameAddress)));
+            WebBrowser1->LogRefusal(browser::kGameStartRefused, FromLegacy(verdict.gameAddress));
         break;
     case launch::VerdictKind::NoAction:
         break;
@@ -484,8 +487,7 @@ void TForm1::PostNavigate(std::u16string address)
             if (address.isEmpty() || launch::JumpAllowed(address.toStdString()))
                 WebBrowser1->Navigate(address);
             else
-                m_services.DebugOutput(
-                    browser::RefusalLine(browser::kNavigationRefused, address.toStdU16String()));
+                WebBrowser1->LogRefusal(browser::kNavigationRefused, address);
         },
         Qt::QueuedConnection);
 }

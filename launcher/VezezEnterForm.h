@@ -6,6 +6,7 @@
 #include "game_window/WindowDrag.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/browser/HttpCacheFiles.h"
+#include "platform/browser/NavigationPolicy.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
 
@@ -104,7 +105,8 @@ private:
     void DiscardPageOnceBlank();
     void OpenRedirectPage(int type);
 
-    void WebBrowser1NavigateComplete2(const QString& address);
+    void WebBrowser1NavigateComplete2(const QString& address,
+                                      const browser::DocumentSource& source);
     void GraphicButton0Click();
     void GraphicButton1Click();
     void GraphicButton2Click();

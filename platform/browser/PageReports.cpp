@@ -40,9 +40,10 @@ std::string NewReportToken()
 
 std::string ReportScript(std::string_view token)
 {
-    // Fields: token, kind, frame, address, title; the title runs to the end of the message.
-    // location.href never holds a line break and document.title collapses white space, so the
-    // separator cannot occur inside a field.
+    // Fields: token, kind, frame, address, referrer, ancestor origins (separated by spaces),
+    // title; the title runs to the end of the message. Addresses and origins never hold a line
+    // break or a space, and document.title collapses white space, so the separators cannot occur
+    // inside a field.
     std::string script = "(function () {\n    const token = " + ScriptStringLiteral(token) + ";\n";
     script += "    const separator = " + ScriptStringLiteral({&kSeparator, 1}) + ";\n";
     script += "    const [navigated, complete, main, subframe] = [" +
@@ -50,7 +51,8 @@ std::string ReportScript(std::string_view token)
               ScriptStringLiteral(kMainFrame) + ", " + ScriptStringLiteral(kSubframe) + "];\n";
     script += R"(    const frame = window === window.top ? main : subframe;
     const report = (kind, title) =>
-        console.log([token, kind, frame, location.href, title].join(separator));
+        console.log([token, kind, frame, location.href, document.referrer,
+                     Array.from(location.ancestorOrigins || []).join(" "), title].join(separator));
     report(navigated, "");
     const reportComplete = () => report(complete, frame === main ? document.title : "");
     if (document.readyState === "complete")
@@ -65,10 +67,10 @@ std::string ReportScript(std::string_view token)
 std::optional<PageReport> ParsePageReport(std::string_view message, std::string_view token)
 {
     std::string_view rest = message;
-    std::string_view seenToken, kind, frame, address;
+    std::string_view seenToken, kind, frame, address, referrer, ancestors;
     if (token.empty() || !TakeField(rest, seenToken) || seenToken != token ||
         !TakeField(rest, kind) || !TakeField(rest, frame) || !TakeField(rest, address) ||
-        address.empty())
+        address.empty() || !TakeField(rest, referrer) || !TakeField(rest, ancestors))
         return std::nullopt;
 
     PageReport report;
@@ -82,6 +84,12 @@ std::optional<PageReport> ParsePageReport(std::string_view message, std::string_
         return std::nullopt;
     report.mainFrame = frame == kMainFrame;
     report.address = address;
+    report.referrer = referrer;
+    while (!ancestors.empty()) {
+        const auto end = ancestors.find(' ');
+        report.ancestorOrigins.emplace_back(ancestors.substr(0, end));
+        ancestors.remove_prefix(end == std::string_view::npos ? ancestors.size() : end + 1);
+    }
     report.title = rest;
     return report;
 }

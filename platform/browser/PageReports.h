@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace browser {
 
@@ -21,7 +22,12 @@ struct PageReport
     Kind kind = Kind::Navigated;
     bool mainFrame = false;
     std::string address; // the document's location.href, UTF-8, exactly as the engine holds it
-    std::string title;   // the document's title; given only when a main frame's document completes
+    // Who brought the document: the address of the document that navigated its frame, as the
+    // engine sends it as referrer (often only its origin; empty when none was sent).
+    std::string referrer;
+    // The origins of the documents its frame stands in, innermost first; none for a main frame.
+    std::vector<std::string> ancestorOrigins;
+    std::string title; // the document's title; given only when a main frame's document completes
 };
 
 // A fresh random token, 32 hexadecimal digits.

@@ -3,6 +3,7 @@
 #include "ClientSchemeHandler.h"
 #include "CookieKeeper.h"
 #include "CookieStoreCheck.h"
+#include "NavigationPolicy.h"
 #include "PageReports.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <cstdio>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace browser {
 namespace {
@@ -37,6 +40,25 @@ QString UserDirectory(QStandardPaths::StandardLocation location)
     return QStandardPaths::writableLocation(location) + QLatin1Char('/') + kStorageName +
            QStringLiteral("/browser");
 }
+
+// Keeps web pages away from the program's own schemes (see ResourceRequestAllowed). Runs on the
+// UI thread.
+class OwnSchemeGuard : public QWebEngineUrlRequestInterceptor
+{
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const auto type = info.resourceType();
+        const bool navigation = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
+                                type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+        if (!ResourceRequestAllowed(info.requestUrl().toString().toStdString(), navigation,
+                                    info.initiator().toString().toStdString(),
+                                    info.firstPartyUrl().toString().toStdString()))
+            info.block(true);
+    }
+};
 
 QWebEngineScript PageReportScript()
 {
@@ -75,6 +97,9 @@ QWebEngineProfile* CreateSharedProfile()
     QWebEngineSettings* settings = profile->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    // A scheme the engine cannot show is never handed to the desktop's handler for it.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    profile->setUrlRequestInterceptor(new OwnSchemeGuard(profile));
     profile->installUrlSchemeHandler(ClientSchemeHandler::kScheme,
                                      new ClientSchemeHandler(profile));
     profile->scripts()->insert(PageReportScript());

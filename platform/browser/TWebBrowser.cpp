@@ -4,12 +4,18 @@
 #include "NavigationGate.h"
 #include "PageReports.h"
 #include "SharedProfile.h"
+#include "TrustedHosts.h"
+#include "WebAddress.h"
 
+#include <QChildEvent>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -23,18 +29,29 @@
 namespace {
 
 // Takes the page reports out of the page's console. Everything else that pages write there is
-// theirs and is dropped, as are the errors of the scripts the windows run.
+// theirs and is dropped, as are the errors of the scripts the windows run. Every navigation of
+// the page and of its frames goes to the browser's policy first.
 class ReportingPage : public QWebEnginePage
 {
 public:
     using ReportHandler = std::function<void(const browser::PageReport&)>;
+    using NavigationHandler = std::function<bool(const QUrl&, NavigationType, bool)>;
 
-    ReportingPage(QWebEngineProfile* profile, ReportHandler handler)
-        : QWebEnginePage(profile), m_handler(std::move(handler))
+    ReportingPage(QWebEngineProfile* profile, ReportHandler handler, NavigationHandler navigation)
+        : QWebEnginePage(profile), m_handler(std::move(handler)),
+          m_navigation(std::move(navigation))
     {
     }
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        return m_navigation(url, type, isMainFrame);
+    }
+
+    // The browser shows one page: a new window is never made here (see OnNewWindow).
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                   const QString&) override
     {
@@ -44,6 +61,55 @@ protected:
 
 private:
     ReportHandler m_handler;
+    NavigationHandler m_navigation;
+};
+
+// Notes when the player last clicked or pressed a key in the page: the engine tells no user
+// gesture with a navigation. The page's input goes to widgets the engine puts inside the view.
+class PageInputWatch : public QObject
+{
+public:
+    explicit PageInputWatch(QWidget* view)
+    {
+        view->installEventFilter(this);
+        for (QObject* child : view->children())
+            child->installEventFilter(this);
+    }
+
+    // Whether the player's latest click or key press was less than a second ago and no
+    // navigation has taken it yet: one click stands for one navigation.
+    bool TakeRecentClick()
+    {
+        const bool recent = m_clicked.isValid() && m_clicked.elapsed() < 1000;
+        m_clicked.invalidate();
+        return recent;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+            break;
+        case QEvent::MouseButtonRelease:
+        case QEvent::TouchEnd:
+            m_clicked.start();
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+                m_clicked.start();
+            break;
+        }
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QElapsedTimer m_clicked;
 };
 
 // Whether the address names a scheme: letters, digits, '+', '-' or '.' after a first letter,
@@ -90,13 +156,28 @@ public:
     // How long a frame's completion waits for the page's title at most: a renderer that has
     // gone or hangs gives no answer, and the reports behind it must not wait for ever.
     static constexpr int kTitleReadBoundMs = 3000;
+    bool AcceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame);
+    void OnNewWindow(const QWebEngineNewWindowRequest& request);
+    browser::DocumentSource SourceOf(const browser::PageReport& report);
+    void LogRefusal(std::u16string_view prefix, const QString& address);
 
     TWebBrowser* q;
     std::unique_ptr<ReportingPage> page;
     QWebEngineView* view;
+    PageInputWatch input;
     browser::NavigationGate gate;
     // The navigation to start once the network layer is there again after a cache clearing.
     std::optional<QString> heldForRestart;
+    // From handing a launch document to the engine until the page's next document arrives.
+    bool ownLaunchOnItsWay = false;
+    // From a Refresh until the engine asks about its reload.
+    bool ownReloadOnItsWay = false;
+    std::function<void(std::u16string_view)> debugOutput;
+    browser::RefusalLog refusals{[this](std::u16string_view line) {
+        if (debugOutput)
+            debugOutput(line);
+    }};
+    QTimer refusalFlush;
     // From handing a navigation to the engine until the engine's loading state first changes.
     bool starting = false;
     unsigned starts = 0;
@@ -116,10 +197,13 @@ public:
 };
 
 TWebBrowser::Impl::Impl(TWebBrowser* browser)
-    : q(browser), page(std::make_unique<ReportingPage>(
-                      browser::SharedProfile(),
-                      [this](const browser::PageReport& report) { OnReport(report); })),
-      view(new QWebEngineView(browser))
+    : q(browser),
+      page(std::make_unique<ReportingPage>(
+          browser::SharedProfile(), [this](const browser::PageReport& report) { OnReport(report); },
+          [this](const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame) {
+              return AcceptNavigation(url, type, mainFrame);
+          })),
+      view(new QWebEngineView(browser)), input(view)
 {
     view->setPage(page.get());
     QObject::connect(page.get(), &QWebEnginePage::loadingChanged, q,
@@ -129,6 +213,14 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
     QObject::connect(&readBound, &QTimer::timeout, q, [this] { EndTitleRead(); });
     QObject::connect(page.get(), &QWebEnginePage::renderProcessTerminated, q,
                      [this] { EndTitleRead(); });
+    QObject::connect(page.get(), &QWebEnginePage::newWindowRequested, q,
+                     [this](QWebEngineNewWindowRequest& request) { OnNewWindow(request); });
+    refusalFlush.setInterval(
+        std::chrono::duration_cast<std::chrono::milliseconds>(browser::RefusalLog::kWindow));
+    QObject::connect(&refusalFlush, &QTimer::timeout, q, [this] {
+        if (!refusals.Flush(browser::RefusalLog::Clock::now()))
+            refusalFlush.stop();
+    });
 }
 
 TWebBrowser::Impl::~Impl()
@@ -160,6 +252,7 @@ void TWebBrowser::Impl::Start(const QString& address)
             QString::fromStdString(browser::ScriptStringLiteral(address.toStdString()));
         const unsigned start = ++starts;
         starting = true;
+        ownLaunchOnItsWay = true;
         // Once the script has run, the navigation has started or has been refused.
         page->runJavaScript(QStringLiteral("location.href = %1;").arg(target),
                             QWebEngineScript::ApplicationWorld, [this, start](const QVariant&) {
@@ -173,6 +266,7 @@ void TWebBrowser::Impl::Start(const QString& address)
         return;
     ++starts;
     starting = true;
+    ownLaunchOnItsWay = false;
     page->load(url);
 }
 
@@ -194,12 +288,13 @@ void TWebBrowser::Impl::Tell(const browser::PageReport& report)
 {
     const QString address = QString::fromStdString(report.address);
     if (report.kind == browser::PageReport::Kind::Navigated) {
+        const browser::DocumentSource source = SourceOf(report);
         if (report.mainFrame) {
             documentAddress = address;
             title.clear();
             ++documents;
         }
-        emit q->NavigateComplete2(address);
+        emit q->NavigateComplete2(address, source);
         // After the signal, so that what its receivers do in the arrived document comes first.
         if (report.mainFrame)
             StartHeld(gate.MainFrameSettled());
@@ -248,6 +343,63 @@ void TWebBrowser::Impl::EndTitleRead()
     }
 }
 
+// A launch document in the page that arrives while the program's own is on its way is the
+// program's; nothing else is.
+browser::DocumentSource TWebBrowser::Impl::SourceOf(const browser::PageReport& report)
+{
+    browser::DocumentSource source{report.referrer, report.ancestorOrigins, false};
+    if (report.mainFrame) {
+        source.startedByProgram = ownLaunchOnItsWay && browser::IsLaunchDocument(report.address);
+        ownLaunchOnItsWay = false;
+    }
+    return source;
+}
+
+bool TWebBrowser::Impl::AcceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type,
+                                         bool mainFrame)
+{
+    const QString address = url.toString(QUrl::FullyEncoded);
+    const std::string text = address.toStdString();
+    // Only the program's own loads reach the engine as typed; a page's never do. A page's own
+    // reload is told from the program's by the Refresh before it.
+    const bool ownReload =
+        type == QWebEnginePage::NavigationTypeReload && std::exchange(ownReloadOnItsWay, false);
+    const bool startedByProgram =
+        mainFrame && (type == QWebEnginePage::NavigationTypeTyped || ownReload);
+    const bool clicked =
+        type == QWebEnginePage::NavigationTypeLinkClicked && mainFrame && input.TakeRecentClick();
+    switch (browser::DecideNavigation({text, mainFrame, startedByProgram, clicked},
+                                      browser::ProcessTrustedHosts())) {
+    case browser::NavigationAction::Show:
+        return true;
+    case browser::NavigationAction::OpenInDefaultBrowser:
+        emit q->OpenInDefaultBrowser(address);
+        return false;
+    case browser::NavigationAction::Refuse:
+        LogRefusal(browser::kNavigationRefused, address);
+        return false;
+    }
+    return false;
+}
+
+// A page asks for a new window (a link with a target, window.open): a web page the player
+// clicked for opens in the default browser; nothing else opens anywhere.
+void TWebBrowser::Impl::OnNewWindow(const QWebEngineNewWindowRequest& request)
+{
+    const QString address = request.requestedUrl().toString(QUrl::FullyEncoded);
+    if (request.isUserInitiated() && browser::IsWebAddress(address.toStdString()))
+        emit q->OpenInDefaultBrowser(address);
+    else
+        LogRefusal(browser::kNavigationRefused, address);
+}
+
+void TWebBrowser::Impl::LogRefusal(std::u16string_view prefix, const QString& address)
+{
+    refusals.Refused(prefix, address.toStdU16String(), browser::RefusalLog::Clock::now());
+    if (!refusalFlush.isActive())
+        refusalFlush.start();
+}
+
 void TWebBrowser::Impl::OnLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     starting = false;
@@ -287,8 +439,10 @@ void TWebBrowser::Stop()
 
 void TWebBrowser::Refresh()
 {
-    if (m_impl->gate.RefreshAllowed())
-        m_impl->page->triggerAction(QWebEnginePage::Reload);
+    if (!m_impl->gate.RefreshAllowed())
+        return;
+    m_impl->ownReloadOnItsWay = true;
+    m_impl->page->triggerAction(QWebEnginePage::Reload);
 }
 
 QString TWebBrowser::LocationURL() const
@@ -328,6 +482,16 @@ void TWebBrowser::SetBodyBorderWidth(const QString& width)
 QString TWebBrowser::DocumentTitle() const
 {
     return m_impl->title;
+}
+
+void TWebBrowser::SetDebugOutput(std::function<void(std::u16string_view)> output)
+{
+    m_impl->debugOutput = std::move(output);
+}
+
+void TWebBrowser::LogRefusal(std::u16string_view prefix, const QString& address)
+{
+    m_impl->LogRefusal(prefix, address);
 }
 
 bool TWebBrowser::IsInside(const QObject* target) const

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/browser/NavigationPolicy.h"
+
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 class QObject;
 
@@ -14,6 +18,12 @@ class QObject;
 // Addresses are text exactly as the engine holds it: "%E4%B8%AD" stays escaped, a space reads
 // "%20", "|" and "#fragment" stay. Addresses of the launch scheme ("client://loadgame|...") work
 // like any other, in both directions.
+//
+// Top-level pages are those of the trusted hosts (ProcessTrustedHosts), the program's own (what
+// it loads itself) and the launch documents; a click for another web page opens it in the
+// player's default browser, and every other top-level navigation is refused with a debug line.
+// Frames show web pages of any host. No page reaches a scheme the engine does not show itself,
+// nor the program's own pictures ("qrc:").
 class TWebBrowser : public QWidget
 {
     Q_OBJECT
@@ -54,10 +64,18 @@ public:
     // The browser itself is not inside itself.
     bool IsInside(const QObject* target) const;
 
+    // Where the browser's debug lines go; nowhere until set.
+    void SetDebugOutput(std::function<void(std::u16string_view)> output);
+    // Writes a refusal line naming the address to the debug output, the same one at most once
+    // a second (see RefusalLog).
+    void LogRefusal(std::u16string_view prefix, const QString& address);
+
 signals:
     // A navigation of the page or of one of its frames has completed: its document has arrived,
-    // "about:blank" included. Once per navigation.
-    void NavigateComplete2(const QString& address);
+    // "about:blank" included. Once per navigation. The source tells who brought the document.
+    void NavigateComplete2(const QString& address, const browser::DocumentSource& source);
+    // The player clicked for a web page that is not shown here: the default browser is to open it.
+    void OpenInDefaultBrowser(const QString& address);
     // A document of the page or of one of its frames has finished loading.
     void DocumentComplete(const QString& address);
 

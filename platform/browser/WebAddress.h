@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -23,8 +25,40 @@ std::string SchemeOf(std::string_view address);
 // Whether the address is a web page: its scheme is http or https.
 bool IsWebAddress(std::string_view address);
 
-// One debug-output line that names a refused address: the prefix, then the address with its
-// control characters escaped as %XX, so that the line stays one line.
+// The longest address a refusal line names, in UTF-16 code units.
+inline constexpr std::size_t kLongestLoggedAddress = 200;
+
+// One debug-output line that names a refused address: the prefix, then the address without its
+// user-info ("user:password@" after "//"), its query and its fragment, cut to
+// kLongestLoggedAddress code units (the last one "…" where it was cut), with its control
+// characters escaped as %XX, so that the line stays one short line and copies no secret.
 std::u16string RefusalLine(std::u16string_view prefix, std::u16string_view address);
+
+// Writes refusal lines, the same line at most once a second: repeats within the second after a
+// line are counted, and the count follows in a line of its own once that second has passed (at
+// the next refusal, or at Flush).
+class RefusalLog
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    using Sink = std::function<void(std::u16string_view)>;
+
+    explicit RefusalLog(Sink sink) : m_sink(std::move(sink)) {}
+
+    void Refused(std::u16string_view prefix, std::u16string_view address, Clock::time_point now);
+    // Writes the count of the repeats once their second has passed; returns whether repeats
+    // are still counted, to flush again later.
+    bool Flush(Clock::time_point now);
+
+    static constexpr Clock::duration kWindow = std::chrono::seconds(1);
+
+private:
+    void WriteRepeats();
+
+    Sink m_sink;
+    std::u16string m_last;
+    Clock::time_point m_lastAt{};
+    unsigned m_repeats = 0;
+};
 
 } // namespace browser

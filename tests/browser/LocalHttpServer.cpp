@@ -14,9 +14,24 @@ QString LocalHttpServer::Address(const QString& path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
 }
 
+QString LocalHttpServer::OtherOriginAddress(const QString& path) const
+{
+    return QStringLiteral("http://localhost:%1%2").arg(m_server.serverPort()).arg(path);
+}
+
+std::string LocalHttpServer::HostAndPort() const
+{
+    return "127.0.0.1:" + std::to_string(m_server.serverPort());
+}
+
 void LocalHttpServer::Serve(const QByteArray& path, Reply reply)
 {
     m_replies.insert(path, std::move(reply));
+}
+
+void LocalHttpServer::Redirect(const QByteArray& path, const QByteArray& location)
+{
+    m_redirects.insert(path, location);
 }
 
 void LocalHttpServer::Hold(const QByteArray& path)
@@ -109,8 +124,11 @@ void LocalHttpServer::Answer(int connection, const QByteArray& path)
     const auto found = m_replies.constFind(path);
     const Reply reply =
         found != m_replies.cend() ? *found : Reply{"<!DOCTYPE html>missing", "no-store", {}};
+    const QByteArray location = m_redirects.value(path);
     QByteArray head =
         found != m_replies.cend() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
+    if (!location.isEmpty())
+        head = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n";
     head += "Content-Type: text/html; charset=utf-8\r\n";
     head += "Cache-Control: " + reply.cacheControl + "\r\n";
     for (const auto& cookie : reply.setCookies)

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QTcpServer>
+#include <string>
 
 class QTcpSocket;
 
@@ -40,8 +41,15 @@ public:
     bool Listening() const { return m_server.isListening(); }
     // "http://127.0.0.1:<port>" followed by the path.
     QString Address(const QString& path) const;
+    // "http://localhost:<port>" followed by the path: the same server as another origin, as an
+    // ad's host would be.
+    QString OtherOriginAddress(const QString& path) const;
+    // "127.0.0.1:<port>", as the trusted hosts name it.
+    std::string HostAndPort() const;
 
     void Serve(const QByteArray& path, Reply reply);
+    // Answers the path with a redirect (302) to the address.
+    void Redirect(const QByteArray& path, const QByteArray& location);
     void Hold(const QByteArray& path);
     void Release(const QByteArray& path);
 
@@ -69,6 +77,7 @@ private:
     int m_lastConnection = 0;
     QHash<int, Connection> m_connections;
     QHash<QByteArray, Reply> m_replies;
+    QHash<QByteArray, QByteArray> m_redirects;
     QSet<QByteArray> m_held;
     QList<HeldReply> m_waiting;
     QList<Request> m_requests;

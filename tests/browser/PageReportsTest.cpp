@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,32 +19,46 @@ struct ParseCase
 };
 
 PageReport Report(PageReport::Kind kind, bool mainFrame, std::string address,
-                  std::string title = "")
+                  std::string title = "", std::string referrer = "",
+                  std::vector<std::string> ancestors = {})
 {
-    return {kind, mainFrame, std::move(address), std::move(title)};
+    return {kind,
+            mainFrame,
+            std::move(address),
+            std::move(referrer),
+            std::move(ancestors),
+            std::move(title)};
 }
 
 const ParseCase kParseCases[] = {
-    {"MainFrameNavigated", kToken + "\nnavigated\nmain\nabout:blank\n",
+    {"MainFrameNavigated", kToken + "\nnavigated\nmain\nabout:blank\n\n\n",
      Report(PageReport::Kind::Navigated, true, "about:blank")},
     {"FrameNavigatedToTheLaunchPrefix",
-     kToken + "\nnavigated\nframe\nclient://loadgame|http://h/g?a=%E4%B8%AD&windowsize=max#lobby\n",
+     kToken + "\nnavigated\nframe\nclient://loadgame|http://h/g?a=%E4%B8%AD&windowsize=max#lobby\n"
+              "http://portal.test/\nhttp://portal.test\n",
      Report(PageReport::Kind::Navigated, false,
-            "client://loadgame|http://h/g?a=%E4%B8%AD&windowsize=max#lobby")},
-    {"MainFrameCompleteWithTitle", kToken + "\ncomplete\nmain\nhttp://h/\nKorvalin · 星辰试炼",
+            "client://loadgame|http://h/g?a=%E4%B8%AD&windowsize=max#lobby", "",
+            "http://portal.test/", {"http://portal.test"})},
+    {"NestedFrameWithItsAncestors",
+     kToken +
+         "\nnavigated\nframe\nhttp://h/\nhttp://ad.test/x\nhttp://ad.test http://portal.test\n",
+     Report(PageReport::Kind::Navigated, false, "http://h/", "", "http://ad.test/x",
+            {"http://ad.test", "http://portal.test"})},
+    {"MainFrameCompleteWithTitle", kToken + "\ncomplete\nmain\nhttp://h/\n\n\nKorvalin · 星辰试炼",
      Report(PageReport::Kind::DocumentComplete, true, "http://h/", "Korvalin · 星辰试炼")},
-    {"TitleKeepsWhateverFollows", kToken + "\ncomplete\nmain\nhttp://h/\na\nb|c",
+    {"TitleKeepsWhateverFollows", kToken + "\ncomplete\nmain\nhttp://h/\n\n\na\nb|c",
      Report(PageReport::Kind::DocumentComplete, true, "http://h/", "a\nb|c")},
-    {"OtherToken", "fedcba9876543210fedcba9876543210\nnavigated\nmain\nhttp://forged/\n",
+    {"OtherToken", "fedcba9876543210fedcba9876543210\nnavigated\nmain\nhttp://forged/\n\n\n",
      std::nullopt},
-    {"TokenWithMore", kToken + "0\nnavigated\nmain\nhttp://forged/\n", std::nullopt},
-    {"TokenCutShort", kToken.substr(1) + "\nnavigated\nmain\nhttp://forged/\n", std::nullopt},
-    {"NoToken", "\nnavigated\nmain\nhttp://forged/\n", std::nullopt},
+    {"TokenWithMore", kToken + "0\nnavigated\nmain\nhttp://forged/\n\n\n", std::nullopt},
+    {"TokenCutShort", kToken.substr(1) + "\nnavigated\nmain\nhttp://forged/\n\n\n", std::nullopt},
+    {"NoToken", "\nnavigated\nmain\nhttp://forged/\n\n\n", std::nullopt},
     {"OrdinaryConsoleLine", "client://loadgame|http://forged/", std::nullopt},
-    {"UnknownKind", kToken + "\nleft\nmain\nhttp://h/\n", std::nullopt},
-    {"UnknownFrame", kToken + "\nnavigated\ntop\nhttp://h/\n", std::nullopt},
-    {"EmptyAddress", kToken + "\nnavigated\nmain\n\n", std::nullopt},
-    {"NoTitleField", kToken + "\nnavigated\nmain\nhttp://h/", std::nullopt},
+    {"UnknownKind", kToken + "\nleft\nmain\nhttp://h/\n\n\n", std::nullopt},
+    {"UnknownFrame", kToken + "\nnavigated\ntop\nhttp://h/\n\n\n", std::nullopt},
+    {"EmptyAddress", kToken + "\nnavigated\nmain\n\n\n\n", std::nullopt},
+    {"NoOriginsField", kToken + "\nnavigated\nmain\nhttp://h/\n\n", std::nullopt},
+    {"NoReferrerField", kToken + "\nnavigated\nmain\nhttp://h/", std::nullopt},
     {"Empty", "", std::nullopt},
 };
 
@@ -58,6 +73,8 @@ TEST(PageReports, ParsesOnlyReportsWithTheToken)
         EXPECT_EQ(parsed->kind, c.expected->kind);
         EXPECT_EQ(parsed->mainFrame, c.expected->mainFrame);
         EXPECT_EQ(parsed->address, c.expected->address);
+        EXPECT_EQ(parsed->referrer, c.expected->referrer);
+        EXPECT_EQ(parsed->ancestorOrigins, c.expected->ancestorOrigins);
         EXPECT_EQ(parsed->title, c.expected->title);
     }
 }

@@ -2,6 +2,8 @@
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/PageReports.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/TrustedHosts.h"
+#include "platform/browser/WebAddress.h"
 #include "support/QtTestSupport.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -74,6 +77,8 @@ protected:
         m_app = std::make_unique<QApplication>(argc, argv);
         m_server = std::make_unique<LocalHttpServer>();
         ASSERT_TRUE(m_server->Listening());
+        // The test server's pages stand for the operator's.
+        browser::ProcessTrustedHosts().Add(m_server->HostAndPort());
     }
 
     void TearDown() override
@@ -84,6 +89,12 @@ protected:
     }
 
     QString At(const QString& path) const { return m_server->Address(path); }
+
+    static QString Refused(const QString& address)
+    {
+        return QString::fromStdU16String(
+            browser::RefusalLine(browser::kNavigationRefused, address.toStdU16String()));
+    }
 
     void Serve(const QByteArray& path, const QByteArray& body)
     {
@@ -97,6 +108,9 @@ protected:
         auto* layout = new QVBoxLayout(window.get());
         auto* browser = new TWebBrowser(window.get());
         layout->addWidget(browser);
+        browser->SetDebugOutput([this](std::u16string_view line) {
+            m_lines << QString::fromStdU16String(std::u16string(line));
+        });
         QObject::connect(browser, &TWebBrowser::NavigateComplete2,
                          [&seen](const QString& address) { seen.navigated << address; });
         QObject::connect(browser, &TWebBrowser::DocumentComplete,
@@ -137,6 +151,8 @@ protected:
     std::unique_ptr<QApplication> m_app;
     std::unique_ptr<LocalHttpServer> m_server;
     std::vector<std::unique_ptr<QWidget>> m_windows;
+    // The browsers' debug lines.
+    QStringList m_lines;
 };
 
 // The launch prefix followed by a game address, and the text that arrives for it.
@@ -298,6 +314,7 @@ TEST_F(Navigation, AFailedLoadShowsTheEnginesErrorPage)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
     const QString address =
         QStringLiteral("http://127.0.0.1:%1/none.html").arg(closed.serverPort());
+    browser::ProcessTrustedHosts().Add("127.0.0.1:" + std::to_string(closed.serverPort()));
     closed.close();
     browser.Navigate(address);
     ASSERT_TRUE(WaitUntil([&] { return !seen.completed.isEmpty(); }));
@@ -646,9 +663,243 @@ TEST_F(LocalFiles, ALocalDocumentReadsNoOtherFileAndNoRemoteResource)
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     ASSERT_TRUE(NavigateAndWait(browser, seen, QUrl::fromLocalFile(page).toString()));
-    EXPECT_EQ(Results(browser, {"fetch", "xhr", "frame", "remote"}),
-              (QStringList{"fetch=refused", "xhr=refused", "frame=refused", "remote=refused"}));
+    EXPECT_EQ(Results(browser, {"fetch", "xhr", "remote"}),
+              (QStringList{"fetch=refused", "xhr=refused", "remote=refused"}));
+    // No page's frame leaves the web: the frame stays on its blank document.
+    EXPECT_TRUE(WaitUntil([&] { return m_lines.contains(Refused(SecretAddress())); }))
+        << m_lines.join(", ").toStdString();
+    EXPECT_FALSE(seen.navigated.contains(SecretAddress()));
     EXPECT_EQ(m_server->Count("/remote.txt"), 0);
+}
+
+// What the browser shows, refuses and hands to the default browser, against the test server
+// (trusted, 127.0.0.1) and the same server under another name (localhost, not trusted).
+class Trust : public BrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        BrowserTest::SetUp();
+        // A recording stand-in for the desktop's handler of every scheme, found first on PATH.
+        ASSERT_TRUE(m_bin.isValid());
+        QFile fake(m_bin.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+        fake.write("#!/bin/sh\necho \"$@\" >> \"$(dirname \"$0\")/opened\"\n");
+        fake.close();
+        fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+        qputenv("PATH", m_bin.path().toUtf8() + ":" + qgetenv("PATH"));
+    }
+
+    // What the stand-in handler was given, one line per run.
+    QString Opened() const
+    {
+        QFile opened(m_bin.filePath(QStringLiteral("opened")));
+        return opened.open(QIODevice::ReadOnly) ? QString::fromUtf8(opened.readAll()) : QString();
+    }
+
+    // A browser showing a page whose link, covering the page, leads to the address.
+    TWebBrowser& ShowLink(Seen& seen, const QString& address, const QString& target = {})
+    {
+        Serve("/link.html",
+              Page({}, QStringLiteral("<a href=\"%1\" target=\"%2\" style=\"position:fixed;"
+                                      "inset:0\">go</a>")
+                           .arg(address.toHtmlEscaped(), target)));
+        TWebBrowser& browser = NewBrowser(seen);
+        QObject::connect(&browser, &TWebBrowser::OpenInDefaultBrowser,
+                         [this](const QString& opened) { m_defaultBrowser << opened; });
+        EXPECT_TRUE(NavigateAndWait(browser, seen, At("/link.html")));
+        EXPECT_TRUE(WaitUntil([&] { return browser.window()->windowHandle()->isExposed(); }));
+        return browser;
+    }
+
+    static bool Click(TWebBrowser& browser)
+    {
+        const QPoint at = browser.mapToGlobal(browser.rect().center());
+        return QProcess::execute(QStringLiteral("xdotool"),
+                                 {QStringLiteral("mousemove"), QString::number(at.x()),
+                                  QString::number(at.y()), QStringLiteral("click"),
+                                  QStringLiteral("1")}) == 0;
+    }
+
+    // Runs the script in the page's own world, as the page's scripts run.
+    static void PageScript(TWebBrowser& browser, const QString& script)
+    {
+        browser.findChild<QWebEngineView*>()->page()->runJavaScript(script);
+    }
+
+    QTemporaryDir m_bin;
+    QStringList m_defaultBrowser;
+};
+
+TEST_F(Trust, AClickForAnUnknownSchemeRunsNoHandler)
+{
+    // The click also sends the page on to a page of its own host, which arrives once the
+    // engine has dealt with the unknown scheme.
+    Serve("/after.html", Page({}, "after"));
+    Serve("/link.html",
+          Page({}, QStringLiteral("<a href=\"korvtest:run-me\" style=\"position:fixed;inset:0\" "
+                                  "onclick=\"setTimeout(() => location.href = '/after.html', 0)\">"
+                                  "go</a>")));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/link.html")));
+    ASSERT_TRUE(WaitUntil([&] { return browser.window()->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(Click(browser));
+    ASSERT_TRUE(WaitUntil([&] { return seen.completed.contains(At("/after.html")); }));
+    // The stand-in runs when asked, so it would have shown a handler run before this one.
+    QProcess::startDetached(QStringLiteral("xdg-open"), {QStringLiteral("korvtest:control")});
+    ASSERT_TRUE(WaitUntil([&] { return !Opened().isEmpty(); }));
+    EXPECT_EQ(Opened(), QStringLiteral("korvtest:control\n"));
+    EXPECT_EQ(seen.navigated, (QStringList{At("/link.html"), At("/after.html")}));
+}
+
+TEST_F(Trust, AClickForAnotherHostOpensItInTheDefaultBrowserOnly)
+{
+    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
+    Seen seen;
+    TWebBrowser& browser = ShowLink(seen, elsewhere);
+    ASSERT_TRUE(Click(browser));
+    ASSERT_TRUE(WaitUntil([&] { return !m_defaultBrowser.isEmpty(); }));
+    EXPECT_EQ(m_defaultBrowser, QStringList{elsewhere});
+    EXPECT_EQ(m_server->Count("/elsewhere.html"), 0);
+    EXPECT_EQ(seen.navigated, QStringList{At("/link.html")});
+    EXPECT_TRUE(m_lines.isEmpty()) << m_lines.join(", ").toStdString();
+}
+
+TEST_F(Trust, AClickForANewWindowOpensItInTheDefaultBrowser)
+{
+    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
+    Seen seen;
+    TWebBrowser& browser = ShowLink(seen, elsewhere, QStringLiteral("_blank"));
+    ASSERT_TRUE(Click(browser));
+    ASSERT_TRUE(WaitUntil([&] { return !m_defaultBrowser.isEmpty(); }));
+    EXPECT_EQ(m_defaultBrowser, QStringList{elsewhere});
+    // A window the page opens by itself opens nowhere.
+    PageScript(browser, QStringLiteral("window.open(%1);")
+                            .arg(QString::fromStdString(
+                                browser::ScriptStringLiteral(At("/popup.html").toStdString()))));
+    EXPECT_TRUE(WaitUntil([&] { return m_lines.contains(Refused(At("/popup.html"))); }))
+        << m_lines.join(", ").toStdString();
+    EXPECT_EQ(m_defaultBrowser, QStringList{elsewhere});
+    EXPECT_EQ(m_server->Count("/elsewhere.html"), 0);
+    EXPECT_EQ(m_server->Count("/popup.html"), 0);
+}
+
+TEST_F(Trust, APageThatLeavesForAnotherHostByItselfIsRefused)
+{
+    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
+    Serve("/leaving.html", Page({}, QStringLiteral("<script>location.href = %1;</script>")
+                                        .arg(QString::fromStdString(browser::ScriptStringLiteral(
+                                            elsewhere.toStdString())))));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    browser.Navigate(At("/leaving.html"));
+    EXPECT_TRUE(WaitUntil([&] { return m_lines.contains(Refused(elsewhere)); }))
+        << m_lines.join(", ").toStdString();
+    EXPECT_EQ(m_server->Count("/elsewhere.html"), 0);
+    EXPECT_EQ(seen.navigated, QStringList{At("/leaving.html")});
+    EXPECT_EQ(browser.LocationURL(), At("/leaving.html"));
+}
+
+TEST_F(Trust, ARedirectToAnotherHostIsRefused)
+{
+    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
+    m_server->Redirect("/jump.html", elsewhere.toUtf8());
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    browser.Navigate(At("/jump.html"));
+    EXPECT_TRUE(WaitUntil([&] { return m_lines.contains(Refused(elsewhere)); }))
+        << m_lines.join(", ").toStdString();
+    EXPECT_EQ(m_server->Count("/jump.html"), 1);
+    EXPECT_EQ(m_server->Count("/elsewhere.html"), 0);
+    EXPECT_FALSE(seen.navigated.contains(elsewhere));
+}
+
+TEST_F(Trust, TheProgramIsNotSentToAnotherHost)
+{
+    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    browser.Navigate(elsewhere);
+    EXPECT_TRUE(WaitUntil([&] { return m_lines.contains(Refused(elsewhere)); }));
+    EXPECT_EQ(m_server->Count("/elsewhere.html"), 0);
+    EXPECT_TRUE(seen.navigated.isEmpty()) << seen.navigated.join(", ").toStdString();
+}
+
+TEST_F(Trust, FramesOfOtherHostsLoadInATrustedPage)
+{
+    Serve("/ad.html", Page({}, "ad"));
+    const QString ad = m_server->OtherOriginAddress(QStringLiteral("/ad.html"));
+    Serve("/portal.html",
+          Page({}, QStringLiteral("<iframe src=\"%1\"></iframe>").arg(ad.toHtmlEscaped())));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/portal.html")));
+    EXPECT_TRUE(WaitUntil([&] { return seen.completed.contains(ad); }));
+    EXPECT_EQ(m_server->Count("/ad.html"), 1);
+    EXPECT_TRUE(m_lines.isEmpty()) << m_lines.join(", ").toStdString();
+}
+
+TEST_F(Trust, AWebPageReachesNoPictureOfTheProgram)
+{
+    // A picture that Qt itself keeps under qrc:, as the program keeps its own.
+    const QString picture = QStringLiteral("qrc:/qt-project.org/qmessagebox/images/qtlogo-64.png");
+    ASSERT_TRUE(QFile::exists(QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png")));
+    const QString literal =
+        QString::fromStdString(browser::ScriptStringLiteral(picture.toStdString()));
+    Serve("/probe.html", Page({}, QStringLiteral("<script>const image = new Image();"
+                                                 "image.onload = () => location.hash = 'loaded';"
+                                                 "image.onerror = () => location.hash = 'refused';"
+                                                 "image.src = %1;</script>")
+                                      .arg(literal)));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    browser.Navigate(At("/probe.html"));
+    EXPECT_TRUE(WaitUntil([&] { return browser.LocationURL().contains(QLatin1Char('#')); }));
+    EXPECT_EQ(browser.LocationURL(), At("/probe.html#refused"));
+    // Nor does the page go there itself.
+    PageScript(browser, QStringLiteral("location.href = %1;").arg(literal));
+    EXPECT_TRUE(WaitUntil([&] { return m_lines.contains(Refused(picture)); }))
+        << m_lines.join(", ").toStdString();
+    EXPECT_EQ(browser.LocationURL(), At("/probe.html#refused"));
+}
+
+TEST_F(Trust, TheProgramsOwnPagesStayAndReload)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, kBlank));
+    browser.Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return seen.navigated.count(kBlank) == 2; }));
+    const QString launch = QStringLiteral("client://loadgame|") + At("/game.html");
+    ASSERT_TRUE(NavigateAndWait(browser, seen, launch));
+    Serve("/page.html", Page({}, "page"));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/page.html")));
+    EXPECT_TRUE(m_lines.isEmpty()) << m_lines.join(", ").toStdString();
+    EXPECT_EQ(seen.navigated, (QStringList{kBlank, kBlank, launch, At("/page.html")}));
+}
+
+TEST_F(Trust, AHugeRefusedAddressGivesOneShortLineWithoutItsQuery)
+{
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    Serve("/page.html", Page({}, "page"));
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/page.html")));
+    // The same refusal, three times at once.
+    PageScript(browser, QStringLiteral("const huge = 'http://localhost/' + 'a'.repeat(200000) + "
+                                       "'?session=SID-123';"
+                                       "for (let i = 0; i < 3; ++i) window.open(huge);"));
+    ASSERT_TRUE(WaitUntil([&] { return m_lines.size() == 2; })) << m_lines.size();
+    EXPECT_TRUE(m_lines[0].startsWith(QStringLiteral("Navigation refused：http://localhost/aaa")));
+    EXPECT_LE(m_lines[0].size(), 19 + 200);
+    EXPECT_FALSE(m_lines.join(QString()).contains(QStringLiteral("SID"))) << "no query";
+    EXPECT_EQ(m_lines[1], m_lines[0] + QStringLiteral(" (2 more within 1 s)"));
 }
 
 using Input = BrowserTest;

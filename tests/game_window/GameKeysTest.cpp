@@ -115,17 +115,18 @@ TEST_F(GameKeys, F5LeavesAnAddressWithTheBlankPageInItButTheButtonReloads)
 
 TEST_F(GameKeys, F5AndTheButtonLeaveAPageThatIsNoWebPage)
 {
-    // The game page goes on to a document of its own making.
+    // The game page tries a document of its own making at top level, which is refused, then
+    // goes on to a launch document, the one kind of page besides the web's it can go to.
     Evaluate(QStringLiteral("location.href = URL.createObjectURL(new Blob("
                             "['<title>made</title>made'], {type: 'text/html'})); 0"));
-    QString made;
     ASSERT_TRUE(WaitUntil([&] {
-        for (const QString& address : m_completed) {
-            if (address.startsWith(QStringLiteral("blob:")))
-                made = address;
-        }
-        return !made.isEmpty();
-    }));
+        return DebugLines()
+            .join(QLatin1Char('\n'))
+            .contains(QStringLiteral("Navigation refused：blob:"));
+    })) << DebugLines().join(", ").toStdString();
+    const QString made = QStringLiteral("client://loadgame|made");
+    Evaluate(QStringLiteral("location.href = '%1'; 0").arg(made));
+    ASSERT_TRUE(WaitUntil([&] { return Completed(made) == 1; }));
     ASSERT_EQ(m_window->WebBrowser1->LocationURL(), made);
     ASSERT_TRUE(FocusPage());
     const QString refused = QStringLiteral("Navigation refused：") + made;
@@ -133,8 +134,11 @@ TEST_F(GameKeys, F5AndTheButtonLeaveAPageThatIsNoWebPage)
     ASSERT_TRUE(WaitUntil([&] { return DebugLines().count(refused) == 1; }))
         << DebugLines().join(", ").toStdString();
     ClickAt(ScreenPoint(*m_window->GraphicButton5, {40, 10}));
-    ASSERT_TRUE(WaitUntil([&] { return DebugLines().count(refused) == 2; }))
-        << DebugLines().join(", ").toStdString();
+    // The same refusal within a second is counted and written once its second has passed.
+    ASSERT_TRUE(WaitUntil([&] {
+        return DebugLines().count(refused) == 2 ||
+               DebugLines().contains(refused + QStringLiteral(" (1 more within 1 s)"));
+    })) << DebugLines().join(", ").toStdString();
     EXPECT_FALSE(m_window->WebBrowser1->Busy());
     EXPECT_EQ(Completed(made), 1);
     EXPECT_EQ(m_window->WebBrowser1->LocationURL(), made);

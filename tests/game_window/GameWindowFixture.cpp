@@ -3,6 +3,7 @@
 #include "app/state/ProcessState.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/TrustedHosts.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -122,6 +123,8 @@ void GameWindowTest::SetUp()
     m_app->setQuitOnLastWindowClosed(false);
     m_http = std::make_unique<LocalHttpServer>();
     ASSERT_TRUE(m_http->Listening());
+    // The test server's pages stand for the operator's.
+    browser::ProcessTrustedHosts().Add(m_http->HostAndPort());
     GamePort = FreePort();
     m_services =
         std::make_unique<desktop::FakeDesktopServices>(desktop::ExecutableNaming{'/', 0, ""});

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTcpSocket>
+#include <QWindow>
 
 namespace {
 
@@ -212,6 +213,34 @@ TEST_F(GameWindowTest, DocumentCompleteBeforeAnyGameChangesNothing)
     EXPECT_EQ(m_window->Label1->text(), kSevenSpaces);
     EXPECT_EQ(Evaluate(QStringLiteral("document.body.style.borderWidth")).toString(),
               QStringLiteral("6px"));
+}
+
+// The game's links to other hosts (a payment page, say) open in the player's default browser,
+// never in the game window; the game page going there by itself is refused.
+TEST_F(GameWindowTest, APageOfAnotherHostOpensInTheDefaultBrowserOnlyWhenClickedFor)
+{
+    const QString elsewhere = m_http->OtherOriginAddress(QStringLiteral("/pay.html"));
+    Serve("/game.html", {},
+          QStringLiteral("<a href=\"%1\" style=\"position:fixed;inset:0\">pay</a>")
+              .arg(elsewhere.toHtmlEscaped()));
+    ASSERT_TRUE(StartAndWait(At(QStringLiteral("/game.html"))));
+    ASSERT_TRUE(WaitUntil([&] { return m_window->windowHandle()->isExposed(); }));
+    const QPoint center =
+        ScreenPoint(*m_window->WebBrowser1, m_window->WebBrowser1->rect().center());
+    Xdo({QStringLiteral("mousemove"), QString::number(center.x()), QString::number(center.y()),
+         QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(WaitUntil([&] { return !m_services->openedAddresses.empty(); }));
+    EXPECT_EQ(m_services->openedAddresses, std::vector<std::u16string>{elsewhere.toStdU16String()});
+
+    const QString away = m_http->OtherOriginAddress(QStringLiteral("/away.html"));
+    Evaluate(QStringLiteral("location.href = '%1'; 0").arg(away));
+    EXPECT_TRUE(WaitUntil([&] {
+        return DebugLines().contains(QStringLiteral("Navigation refused：") + away);
+    })) << DebugLines().join(", ").toStdString();
+    EXPECT_EQ(m_http->Count("/pay.html"), 0);
+    EXPECT_EQ(m_http->Count("/away.html"), 0);
+    EXPECT_EQ(m_window->WebBrowser1->LocationURL(), At(QStringLiteral("/game.html")));
+    EXPECT_EQ(m_services->openedAddresses.size(), 1u);
 }
 
 } // namespace

@@ -12,6 +12,9 @@ using launch::Verdict;
 using launch::VerdictKind;
 
 const Hosts kHosts{"res.korvalin.test", "www.korvalin.test"};
+// The hosts of these tables' portal, game and game pages; "evil.test", "ad.test" and
+// "other.test" stand for everyone else.
+const browser::TrustedHosts kTrusted("portal.test g.test www.korvalin.test res.korvalin.test");
 
 struct ClassifyCase
 {
@@ -99,10 +102,10 @@ class HostileAddressTest : public testing::TestWithParam<HostileCase>
 TEST_P(HostileAddressTest, LoadsAndStartsOnlyWebPages)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(launch::JumpAllowed(c.address), c.jumpLoads);
+    EXPECT_EQ(launch::JumpAllowed(c.address, kTrusted), c.jumpLoads);
     const Verdict verdict = ClassifyNavigatedAddress(c.address, false, kHosts);
     EXPECT_EQ(verdict.kind == VerdictKind::LaunchGame &&
-                  launch::GameAddressAllowed(verdict.gameAddress),
+                  launch::GameAddressAllowed(verdict.gameAddress, kTrusted),
               c.gameStarts);
 }
 
@@ -138,7 +141,73 @@ const HostileCase kHostileCases[] = {
     {"DataFrameWithGamePageMarker", "data:text/html,http://www.korvalin.test/playgame_1", false,
      false},
     {"MatchTextBehindAnotherFirstLetter", "Xlient://loadgame|file:///etc/passwd", false, false},
+    {"UntrustedHost", "http://evil.test/index.html", false, false},
+    {"UserInfoOfATrustedName", "http://portal.test@evil.test/", false, false},
+    {"TrustedNameAsSubdomain", "http://portal.test.evil.test/", false, false},
+    {"LaunchPrefixWithUntrustedGame", "client://loadgame|http://evil.test/play", false, false},
+    {"LaunchPrefixWithUserInfoTrick", "client://loadgame|http://g.test@evil.test/play", false,
+     false},
+    {"MarkerInTheQueryOfAnUntrustedHost",
+     "http://other.test/x?x=http://www.korvalin.test/playgame_1.html", false, false},
+    {"MarkerOnTheTrustedHostWithAnotherPort", "http://www.korvalin.test:8080/playgame_1.html",
+     false, false},
 };
+
+// A document that arrived with the launch prefix or a game-page marker, and who brought it.
+struct StartCase
+{
+    const char* name;
+    std::string address;
+    browser::DocumentSource source;
+    bool starts;
+};
+
+class StartAllowedTest : public testing::TestWithParam<StartCase>
+{
+};
+
+TEST_P(StartAllowedTest, OnlyFromTrustedFrames)
+{
+    const auto& c = GetParam();
+    EXPECT_EQ(launch::StartAllowed(c.address, c.source, kTrusted), c.starts);
+}
+
+const std::string kLaunch = "client://loadgame|http://g.test/play?s=1";
+
+const StartCase kStartCases[] = {
+    {"PortalPageItself", kLaunch, {"http://portal.test/index.html", {}, false}, true},
+    {"PortalsOwnFrame", kLaunch, {"http://portal.test/", {"http://portal.test"}, false}, true},
+    {"PortalsFrameOnTheGameHost",
+     kLaunch,
+     {"http://g.test/quick", {"http://portal.test"}, false},
+     true},
+    {"AdFrameInThePortal", kLaunch, {"http://ad.test/", {"http://portal.test"}, false}, false},
+    {"AdThatNavigatesThePage", kLaunch, {"http://ad.test/banner", {}, false}, false},
+    {"TrustedFrameInsideAnAd",
+     kLaunch,
+     {"http://portal.test/", {"http://ad.test", "http://portal.test"}, false},
+     false},
+    {"NoReferrer", kLaunch, {"", {}, false}, false},
+    {"NoReferrerInAFrame", kLaunch, {"", {"http://portal.test"}, false}, false},
+    {"ReferrerWithUserInfoTrick", kLaunch, {"http://portal.test@ad.test/", {}, false}, false},
+    {"TheProgramItself", kLaunch, {"", {}, true}, true},
+    {"GamePageInTheMainFrame", "http://www.korvalin.test/playgame_1.html", {}, true},
+    {"GamePageInThePortalsFrame",
+     "http://www.korvalin.test/playgame_1.html",
+     {"http://ad.test/", {"http://portal.test"}, false},
+     true},
+    {"GamePageInAnAdsFrame",
+     "http://www.korvalin.test/playgame_1.html",
+     {"http://portal.test/", {"http://ad.test", "http://portal.test"}, false},
+     false},
+    {"MarkerInTheQueryOfAnUntrustedPage",
+     "http://other.test/?x=http://www.korvalin.test/playgame_1.html",
+     {},
+     false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Sources, StartAllowedTest, testing::ValuesIn(kStartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Addresses, HostileAddressTest, testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });

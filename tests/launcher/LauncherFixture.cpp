@@ -5,6 +5,7 @@
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/TrustedHosts.h"
 #include "platform/codepage/Utf8.h"
 
 #include <QWindow>
@@ -77,8 +78,11 @@ TForm1& LauncherWindow::OpenManual()
 
 LocalHttpServer& LauncherWindow::Server()
 {
-    if (!m_server)
+    if (!m_server) {
         m_server = std::make_unique<LocalHttpServer>();
+        // The test server's pages stand for the operator's.
+        browser::ProcessTrustedHosts().Add(m_server->HostAndPort());
+    }
     return *m_server;
 }
 

@@ -6,7 +6,9 @@
 #include "controls/TGraphicBtn.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
+#include "platform/browser/PageReports.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/WebAddress.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -335,7 +337,9 @@ TEST_F(LauncherWindow, JumptoToAnythingButAWebPageLeavesThePageAsItWas)
         SCOPED_TRACE(QString::fromStdU16String(address).toStdString());
         // "jumpto" drops the first 18 code units of its address.
         ASSERT_TRUE(client.Send(Utf16(u"jumpto#client://loadgame|" + address)));
-        EXPECT_TRUE(WaitUntil([&] { return Wrote(*m_fake, u"Navigation refused：" + address); }));
+        EXPECT_TRUE(WaitUntil([&] {
+            return Wrote(*m_fake, browser::RefusalLine(browser::kNavigationRefused, address));
+        }));
     }
     // A web page sent after them arrives next: nothing that was refused went on in between.
     const QString steered = At(QStringLiteral("/steered.html"));
@@ -385,6 +389,58 @@ TEST_F(LauncherWindow, ALaunchAddressOfNoWebPageFromAPortalFrameStartsNoGame)
     EXPECT_FALSE(Form2->GameLoaded());
     EXPECT_TRUE(form.IdTCPServer0.Active());
     EXPECT_EQ(form.WebBrowser1->LocationURL(), portal);
+}
+
+TEST_F(LauncherWindow, AnAdFrameStartsNoGameWhileThePortalsOwnFrameDoes)
+{
+    GamePort = FreePort();
+    TForm1& form = OpenManual();
+    Form2 = new TForm2(*m_fake);
+    Form2->SetPortalWindow(Form1);
+    ASSERT_TRUE(WaitUntil([&] { return m_navigated.count(kBlank) == 2; }));
+    const auto launching = [](const QString& game) {
+        const QString target = QStringLiteral("client://loadgame|") + game;
+        return QByteArray("<!DOCTYPE html><script>location.href = ") +
+               QByteArray::fromStdString(browser::ScriptStringLiteral(target.toStdString())) +
+               ";</script>";
+    };
+    Server().Serve("/game.html", {"<!DOCTYPE html><title>game</title>", "no-store", {}});
+    // An ad of another origin (localhost) that asks for a game on the portal's own host, and one
+    // whose address carries a game-page marker in its query; then the portal's own frame.
+    Server().Serve("/ad.html",
+                   {launching(At(QStringLiteral("/game.html?from=ad"))), "no-store", {}});
+    Server().Serve("/marker.html", {"<!DOCTYPE html>marker", "no-store", {}});
+    Server().Serve("/quick.html",
+                   {launching(At(QStringLiteral("/game.html?from=portal"))), "no-store", {}});
+    Server().Hold("/quick.html");
+    const QString ad = Server().OtherOriginAddress(QStringLiteral("/ad.html"));
+    const QString marker = Server().OtherOriginAddress(
+        QStringLiteral("/marker.html?x=http://127.0.0.1:18631/playgame_1.html"));
+    QString body;
+    for (const QString& frame : {ad, marker, At(QStringLiteral("/quick.html"))})
+        body += QStringLiteral("<iframe src=\"%1\"></iframe>").arg(frame.toHtmlEscaped());
+    Server().Serve("/portal.html", {"<!DOCTYPE html>" + body.toUtf8(), "no-store", {}});
+    // The portal completes only once its own frame has come.
+    form.WebBrowser1->Navigate(At(QStringLiteral("/portal.html")));
+
+    const std::u16string refused[] = {
+        browser::RefusalLine(browser::kGameStartRefused,
+                             At(QStringLiteral("/game.html?from=ad")).toStdU16String()),
+        browser::RefusalLine(browser::kGameStartRefused, marker.toStdU16String()),
+    };
+    for (const auto& line : refused) {
+        SCOPED_TRACE(QString::fromStdU16String(line).toStdString());
+        EXPECT_TRUE(WaitUntil([&] { return Wrote(*m_fake, line); }))
+            << "navigated: " << m_navigated.join(", ").toStdString();
+    }
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(Form2->GameLoaded());
+
+    Server().Release("/quick.html");
+    ASSERT_TRUE(WaitUntil([] { return Form2->GameLoaded(); }));
+    EXPECT_FALSE(form.isVisible());
+    ASSERT_TRUE(WaitUntil([&] { return Server().Count("/game.html") == 1; }));
+    EXPECT_EQ(Server().Requests("/game.html").at(0).query, "from=portal");
 }
 
 TEST_F(LauncherWindow, ManualModeShowsTheDebugBoxAndGoNavigatesToItsTextAsTyped)

@@ -20,6 +20,11 @@ public:
     std::u16string DesktopDirectory() const override { return m_system.DesktopDirectory(); }
     std::u16string ProgramsFolder() const override { return m_system.ProgramsFolder(); }
     std::u16string StartupFolder() const override { return m_system.StartupFolder(); }
+    std::uint32_t UserId() const override { return m_system.UserId(); }
+    std::optional<desktop::FileAccess> AccessOf(const std::u16string& path) const override
+    {
+        return m_system.AccessOf(path);
+    }
     void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                             const std::u16string& baseName) override
     {

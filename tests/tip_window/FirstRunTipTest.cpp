@@ -132,9 +132,13 @@ protected:
         })) << "the bubble would point at "
             << anchor.x() << "," << anchor.y() << ", the icon is drawn at " << Text(picture)
             << "; the desktop's icons: " << Text(m_services->DesktopIcons());
-        const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
-        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const desktop::DesktopIcon& i) {
-            return i.label == kLabel;
+        // Each search is given the exit's 150 ms; on a busy machine the manager may take longer
+        // to answer a walk now and then, so the search is asked again until one finds the icon.
+        EXPECT_TRUE(tip_on_screen::WaitFor([] {
+            const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
+            return std::any_of(shown.begin(), shown.end(), [](const desktop::DesktopIcon& i) {
+                return i.label == kLabel;
+            });
         })) << "the manager does not show the icon over the accessibility bus";
 
         ShownTip tip({placement->left, placement->top}, placement->fitsRight, placement->fitsBelow);

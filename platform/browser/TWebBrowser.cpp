@@ -148,6 +148,7 @@ public:
     void OnReport(const browser::PageReport& report);
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void ReadTitleThenComplete(const QString& address);
+    void CompleteMainFrame(const QString& address, const QString& documentTitle);
     bool AcceptNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame);
     void OnNewWindow(const QWebEngineNewWindowRequest& request);
     browser::DocumentSource SourceOf(const browser::PageReport& report);
@@ -175,6 +176,8 @@ public:
     QString title;
     // Counts the page's documents, so that a title read for one is not given to the next.
     unsigned documents = 0;
+    // Frames' completions waiting for the page's title.
+    unsigned titleReads = 0;
     // Goes before the page: a script's answer that comes after it finds the browser gone.
     std::shared_ptr<char> lifetime = std::make_shared<char>();
 };
@@ -259,8 +262,7 @@ void TWebBrowser::Impl::OnReport(const browser::PageReport& report)
         if (report.mainFrame)
             StartHeld(gate.MainFrameSettled());
     } else if (report.mainFrame) {
-        title = QString::fromStdString(report.title);
-        emit q->DocumentComplete(address);
+        CompleteMainFrame(address, QString::fromStdString(report.title));
     } else {
         ReadTitleThenComplete(address);
     }
@@ -271,16 +273,36 @@ void TWebBrowser::Impl::OnReport(const browser::PageReport& report)
 void TWebBrowser::Impl::ReadTitleThenComplete(const QString& address)
 {
     const unsigned document = documents;
+    ++titleReads;
     page->runJavaScript(
         QStringLiteral("document.title"), QWebEngineScript::ApplicationWorld,
         [this, alive = std::weak_ptr<char>(lifetime), document, address](const QVariant& value) {
             if (alive.expired())
                 return;
+            --titleReads;
             // A page's title belongs to its document; a later one has its own.
             if (document == documents)
                 title = value.toString();
             emit q->DocumentComplete(address);
         });
+}
+
+// Completions are told in the order the documents completed: while frames' completions wait
+// for the title, the page's own waits behind them (the page answers scripts in turn).
+void TWebBrowser::Impl::CompleteMainFrame(const QString& address, const QString& documentTitle)
+{
+    const auto complete = [this, address, documentTitle, document = documents] {
+        if (document == documents)
+            title = documentTitle;
+        emit q->DocumentComplete(address);
+    };
+    if (titleReads == 0)
+        return complete();
+    page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                        [alive = std::weak_ptr<char>(lifetime), complete](const QVariant&) {
+                            if (!alive.expired())
+                                complete();
+                        });
 }
 
 // A launch document in the page that arrives while the program's own is on its way is the

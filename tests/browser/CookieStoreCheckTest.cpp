@@ -3,6 +3,7 @@
 #include "desktop/TempDir.h"
 #include "platform/browser/StoreHeader.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -284,17 +285,21 @@ TEST_F(CookieStoreCheck, AStoreLockedByAnotherProcessIsWaitedForWithinTheBound)
     MakeStore(Store());
     LockHolder holder(Store());
     ASSERT_TRUE(holder.Locked());
+    // Noted just before the lock goes: a check that went on while it was held finds it unset.
+    std::atomic<bool> released = false;
     std::thread release([&] {
         std::this_thread::sleep_for(300ms);
+        released = true;
         holder.Release();
     });
     const auto start = std::chrono::steady_clock::now();
     const auto lines = Check(10s);
-    const auto waited = std::chrono::steady_clock::now() - start;
+    const bool waited = released;
+    const auto took = std::chrono::steady_clock::now() - start;
     release.join();
     EXPECT_TRUE(lines.empty()) << lines.front();
-    EXPECT_GE(waited, 300ms) << "went on while the store was locked";
-    EXPECT_LT(waited, 10s);
+    EXPECT_TRUE(waited) << "went on while the store was locked";
+    EXPECT_LT(took, 10s);
     EXPECT_TRUE(SetAside().empty());
 }
 

@@ -3,8 +3,8 @@
 #include "platform/desktop/BoundedFile.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopIconSources.h"
-#include "platform/desktop/GioMetadata.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/GioMetadata.h"
 #include "platform/desktop/KeyFile.h"
 #include "platform/desktop/ShowingDesktop.h"
 #include "platform/desktop/TrustedMark.h"
@@ -162,8 +162,8 @@ bool WriteExecutableInPlace(const QByteArray& path, const std::string& content, 
 double DesktopLineHeight()
 {
     QFont font(QStringLiteral("Noto Sans"), 10);
-    if (const auto text = ReadRegularFile(
-            ToPath(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kdeglobals")))) {
+    if (const auto text = ReadRegularFile(ToPath(Folder(QStandardPaths::GenericConfigLocation) +
+                                                 QStringLiteral("/kdeglobals")))) {
         const auto groups = ParseKeyFile(*text);
         if (const auto* general = FindGroup(groups, "General"))
             if (const auto* value = general->Find("font"))
@@ -178,8 +178,8 @@ QString UserDesktopFolder()
 {
     const QString home = QDir::homePath();
     QString path;
-    if (const auto text = ReadRegularFile(
-            ToPath(Folder(QStandardPaths::GenericConfigLocation) + QStringLiteral("/user-dirs.dirs"))))
+    if (const auto text = ReadRegularFile(ToPath(Folder(QStandardPaths::GenericConfigLocation) +
+                                                 QStringLiteral("/user-dirs.dirs"))))
         if (const auto dir = UserDesktopDir(*text, QFile::encodeName(home).toStdString()))
             path = QFile::decodeName(QByteArray::fromStdString(*dir));
     while (path.size() > 1 && path.endsWith(u'/'))
@@ -290,9 +290,9 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + kIconSearchBudget;
         const auto desktop = ToPath(ToQString(DesktopDirectory()));
         GioMetadataRead gio(desktop);
-        auto sources = StandardIconSources(desktop,
-                                           ToPath(Folder(QStandardPaths::GenericConfigLocation)),
-                                           [&gio, deadline] { return gio.Take(deadline); });
+        auto sources =
+            StandardIconSources(desktop, ToPath(Folder(QStandardPaths::GenericConfigLocation)),
+                                [&gio, deadline] { return gio.Take(deadline); });
         // Where the icon manager shows an icon comes first: it knows also the icons it placed
         // itself, which no file records.
         auto icons = AccessibleDesktopIcons(layout.screens, kIconSearchBudget);

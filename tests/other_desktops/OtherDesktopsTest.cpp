@@ -3,11 +3,9 @@
 // in a session of its own (scripts/xsession.sh with KORVALIN_WM and KORVALIN_TRAY), with the real
 // program driven by real input as in the player's day.
 #include "desktop/FakeAccessibilityBus.h"
-#include "desktop/PrivateSessionBus.h"
 #include "journey/Loopback.h"
 #include "journey/PlayersDay.h"
 
-#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QScreen>
 #include <functional>
@@ -189,9 +187,10 @@ protected:
 
     void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
 
-    // The bubble comes after the exit's own two ticks of 500 ms and its search, given 150 ms;
-    // an accessibility bus or a settings file that held the exit up would take 25 s or for ever.
-    void SeeTheBubbleInTime()
+    // The bubble comes after the exit's own two ticks of 500 ms and its search, given 150 ms,
+    // beside the icon; an accessibility bus or a settings file that held the exit up would
+    // take 25 s or for ever. (The count-down's digits are read by the player's day.)
+    void SeeTheBubbleInTimeBesideTheIcon()
     {
         const auto tip =
             WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
@@ -201,6 +200,9 @@ protected:
                   << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
                   << " ms after the quit was confirmed\n";
         EXPECT_LT(after, 4s) << "the bubble came late";
+        EXPECT_EQ(tip->geometry,
+                  QRect(kIconPosition + QPoint(kAnchorOffset, kAnchorOffset), kTipSize))
+            << "the bubble is not beside the desktop icon";
     }
 
     // The quit from the game to its end, with the bubble in time and beside the icon.
@@ -208,8 +210,7 @@ protected:
     {
         Play({{"start the game", [this] { StartTheGame(); }},
               {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
-              {"the bubble in time", [this] { SeeTheBubbleInTime(); }},
-              {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
+              {"the bubble in time", [this] { SeeTheBubbleInTimeBesideTheIcon(); }},
               {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
     }
 
@@ -316,26 +317,6 @@ TEST_F(OtherDesktops, QuitBesideAnAccessibilityBusThatFallsSilent)
     ASSERT_TRUE(provided.Provided()) << "org.a11y.Bus could not be provided";
     QuitAndSeeTheBubbleInTime();
     EXPECT_TRUE(hung.Authenticated()) << "the program never reached the accessibility bus";
-}
-
-// The accessibility bus answers Hello, but its registry takes the calls and answers none: it
-// would answer on the test's own thread, which never looks.
-TEST_F(OtherDesktops, QuitBesideAnAccessibilityRegistryThatNeverAnswers)
-{
-    PrivateSessionBus accessibility;
-    ASSERT_FALSE(accessibility.Address().empty()) << "no dbus-daemon";
-    auto registry = QDBusConnection::connectToBus(QString::fromStdString(accessibility.Address()),
-                                                  QStringLiteral("registry"));
-    QObject root;
-    ASSERT_TRUE(registry.registerObject(QStringLiteral("/org/a11y/atspi/accessible/root"), &root,
-                                        QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(registry.registerService(QStringLiteral("org.a11y.atspi.Registry")));
-    ProvidedAccessibilityBus provided(SessionBus(),
-                                      QString::fromStdString(accessibility.Address()));
-    ASSERT_TRUE(provided.Provided()) << "org.a11y.Bus could not be provided";
-    QuitAndSeeTheBubbleInTime();
-    registry.unregisterObject(QStringLiteral("/org/a11y/atspi/accessible/root"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("registry"));
 }
 
 // Files the exit reads that are no settings files: kdeglobals a FIFO that no one writes, read

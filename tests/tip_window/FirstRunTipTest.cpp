@@ -136,9 +136,8 @@ protected:
         // to answer a walk now and then, so the search is asked again until one finds the icon.
         EXPECT_TRUE(tip_on_screen::WaitFor([] {
             const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
-            return std::any_of(shown.begin(), shown.end(), [](const desktop::DesktopIcon& i) {
-                return i.label == kLabel;
-            });
+            return std::any_of(shown.begin(), shown.end(),
+                               [](const desktop::DesktopIcon& i) { return i.label == kLabel; });
         })) << "the manager does not show the icon over the accessibility bus";
 
         ShownTip tip({placement->left, placement->top}, placement->fitsRight, placement->fitsBelow);

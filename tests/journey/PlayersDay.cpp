@@ -132,9 +132,11 @@ QImage PlayersDay::Settled(const QRect& area) const
     return settled ? last : QImage();
 }
 
-void PlayersDay::Keep(const char* file, const QRect& crop) const
+void PlayersDay::Keep(const char* file, const QRect& crop, const QImage& given) const
 {
-    const QImage screen = m_x->SaveScreenshot(ArtefactDir() / file);
+    const QImage screen = given.isNull() ? m_x->SaveScreenshot(ArtefactDir() / file) : given;
+    if (!given.isNull())
+        given.save(QString::fromStdString((ArtefactDir() / file).string()));
     if (!crop.isNull() && !screen.isNull()) {
         // The window alone, for the README: the screenshot's name without its number.
         const std::string name = fs::path(file).stem().string().substr(3) + ".png";

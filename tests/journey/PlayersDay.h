@@ -102,7 +102,9 @@ protected:
     QImage Grab() const;
     QImage Settled(const QRect& area) const;
     std::string Scene() const;
-    void Keep(const char* file, const QRect& crop = {}) const;
+    // Keeps the screen as the file, and the crop of it under the file's name without its
+    // number; the screen is taken now unless given.
+    void Keep(const char* file, const QRect& crop = {}, const QImage& screen = {}) const;
     std::vector<XWindow> Windows() const { return m_x->VisibleWindows(m_program->Pid()); }
     std::optional<XWindow> FindWindow(const std::function<bool(const XWindow&)>& which) const;
     std::optional<XWindow>

@@ -323,23 +323,31 @@ void PlayersDay::SeeTheBubbleBesideTheDesktopIcon()
     const auto tip = WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
     ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
     EXPECT_EQ(tip->geometry, expected) << "the bubble is not beside the desktop icon";
-    Keep("04-close-tip.png",
-         tip->geometry.united(QRect(kIconPosition, kIconItem)).adjusted(-24, -24, 24, 24));
 
-    // The count-down, read off the bubble until the program ends.
+    // The count-down, read off the bubble until the program ends. Each number stands for a
+    // second only, so nothing slower than a grab comes between two readings: the screen kept
+    // is the first one read, written once the program has ended.
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
     const QColor lime(0x00, 0xFF, 0x00);
     const QRect digit = kCountdownLabel.adjusted(-3, -3, 3, 3).translated(tip->geometry.topLeft());
     std::vector<int> seen;
+    QImage first;
     WaitFor(
         [&] {
-            const auto read = ReadDigit(Grab(), digit, font, lime, NearColour(lime, 80));
+            const QImage screen = Grab();
+            const auto read = ReadDigit(screen, digit, font, lime, NearColour(lime, 80));
             if (read && (seen.empty() || seen.back() != *read))
                 seen.push_back(*read);
+            if (read && first.isNull())
+                first = screen;
             return m_program->ExitCode().has_value();
         },
         15s);
+    if (!first.isNull())
+        Keep("04-close-tip.png",
+             tip->geometry.united(QRect(kIconPosition, kIconItem)).adjusted(-24, -24, 24, 24),
+             first);
     // The bubble may show its laid-out 5 for a moment before the first tick.
     if (!seen.empty() && seen.front() == 5)
         seen.erase(seen.begin());

@@ -7,11 +7,14 @@
 #   KORVALIN_TRAY  trayer (the default), an XEmbed tray at the bottom right; sni, the
 #                  StatusNotifier watcher, host and notification service that KORVALIN_SNI_HOST
 #                  names (the tests' own program); or none, no tray at all;
-#   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes.
+#   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes;
+#   KORVALIN_SCREEN  the screen's size, WIDTHxHEIGHT: 1920x1080 (the default).
 set -euo pipefail
 wm=${KORVALIN_WM:-openbox}
 tray_kind=${KORVALIN_TRAY:-trayer}
 tray_edge=${KORVALIN_TRAY_EDGE:-bottom}
+screen=${KORVALIN_SCREEN:-1920x1080}
+[[ $screen =~ ^[1-9][0-9]{2,4}x[1-9][0-9]{2,4}$ ]] || { echo "bad KORVALIN_SCREEN: $screen" >&2; exit 2; }
 case "$tray_edge" in bottom | top) ;; *) echo "unknown KORVALIN_TRAY_EDGE: $tray_edge" >&2; exit 2 ;; esac
 case "$wm" in openbox | fluxbox) ;; *) echo "unknown KORVALIN_WM: $wm" >&2; exit 2 ;; esac
 case "$tray_kind" in trayer | none) ;;
@@ -42,7 +45,7 @@ mkdir -p "$HOME/Desktop" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do
     [[ -s "$work/display" ]] && break
@@ -86,7 +89,7 @@ fi
         >"$work/trayer.log" 2>&1 &
     tray=$!
     for _ in $(seq 100); do
-        xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1052' && break 2
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q ", $((${screen#*x} - 28))" && break 2
         sleep 0.05
     done
     [[ $attempt -eq 3 ]] && break # keep the last tray, strip or not

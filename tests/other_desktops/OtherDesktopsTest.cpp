@@ -155,6 +155,24 @@ protected:
         m_x->SaveScreenshot(ArtefactDir() / "04-close-tip-in-the-corner.png");
     }
 
+    // On a small screen the launcher lies whole in the work area where it fits; where it does
+    // not, its artwork (rows 88 to 767) and with it the title, buttons and browser do, and only
+    // see-through rows reach under the panel or off the screen.
+    void SeeTheLauncherInsideTheWorkArea()
+    {
+        const QRect workArea = ReadWorkArea();
+        ASSERT_LT(workArea.height(), QGuiApplication::primaryScreen()->geometry().height())
+            << "the tray reserves no strip";
+        const QRect kept = workArea.height() >= kLauncherSize.height()
+                               ? m_launcher
+                               : QRect(m_launcher.left() + 77, m_launcher.top() + 88, 1203, 680);
+        EXPECT_TRUE(workArea.contains(kept))
+            << ::testing::PrintToString(kept) << " of the launcher at "
+            << ::testing::PrintToString(m_launcher) << " leaves the work area "
+            << ::testing::PrintToString(workArea);
+        m_x->SaveScreenshot(ArtefactDir() / "01-launcher-on-a-small-screen.png");
+    }
+
     void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
 };
 
@@ -191,6 +209,14 @@ TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)
           {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
           {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
           {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+}
+
+TEST_F(OtherDesktops, SmallScreen)
+{
+    Play({{"start the day", [this] { StartTheDay(); }},
+          {"the launcher inside the work area", [this] { SeeTheLauncherInsideTheWorkArea(); }},
+          {"the portal", [this] { SeeThePortalThroughTheRedirectPage(); }},
+          {"start the game", [this] { StartTheGameFromThePortal(); }}});
 }
 
 TEST_F(OtherDesktops, PanelAtTheTopAndNoIcon)

@@ -122,7 +122,7 @@ TForm2::TForm2(desktop::DesktopServices& services)
       GraphicButton6(Button(Panel3, assets::game::kChangeServer, 70, 22, 56, 20)),
       Panel2(new QWidget(this)), WebBrowser1(new TWebBrowser(Panel2)),
       TrayIcon1(new TTrayIcon(this)), Timer1(new QTimer(this)), m_services(services),
-      m_trayClickSettles(new QTimer(this))
+      m_trayClickSettles(new QTimer(this)), m_comingBack(new QTimer(this))
 {
     BuildControls();
     WireServer();
@@ -220,6 +220,10 @@ void TForm2::BuildControls()
     m_trayClickSettles->setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     connect(m_trayClickSettles, &QTimer::timeout, this, [this] { TrayIcon1DblClick(); });
 
+    // The window manager maximises a window it maps at once, if it does.
+    m_comingBack->setSingleShot(true);
+    m_comingBack->setInterval(1000);
+
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 }
@@ -299,6 +303,8 @@ void TForm2::HideToTray()
         showMinimized();
         return;
     }
+    m_hiddenState = windowState();
+    m_hiddenBounds = geometry();
     hide();
     TrayIcon1->SetBalloonTitle(QStringLiteral("游戏已经最小化"));
     TrayIcon1->SetBalloonHint(QStringLiteral("恢复请双击右下角游戏图标。"));
@@ -308,9 +314,31 @@ void TForm2::HideToTray()
 void TForm2::RestoreFromTray()
 {
     if (!isVisible())
-        show();
+        ShowAsHidden();
     if (isMinimized())
         setWindowState(Qt::WindowMaximized);
+}
+
+// Some window managers mark a window that hides as minimised (WM_STATE Iconic), and shown as it
+// is it would come back minimised, and from there maximised; others (UKUI's ukwm) maximise a
+// window this large when it is mapped again. It comes back as it went.
+void TForm2::ShowAsHidden()
+{
+    setWindowState(m_hiddenState);
+    show();
+    if (m_hiddenBounds.isValid() && !(m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        setGeometry(m_hiddenBounds);
+    m_comingBack->start();
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !m_comingBack->isActive() ||
+        (m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized)))
+        return;
+    if (isMaximized())
+        setWindowState(m_hiddenState);
 }
 
 void TForm2::RefreshGame()
@@ -372,6 +400,11 @@ void TForm2::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    // The window manager puts back a size of its own choosing as it takes its maximising back.
+    if (m_comingBack->isActive() && windowState() == m_hiddenState &&
+        !(m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+        geometry() != m_hiddenBounds)
+        setGeometry(m_hiddenBounds);
 }
 
 void TForm2::FormResize()

@@ -51,7 +51,7 @@ public:
     // notification area is there to bring it back from, it is minimised instead, without a
     // balloon.
     void HideToTray();
-    // Shows a hidden window; a minimised one comes back maximised.
+    // Shows a hidden window as HideToTray hid it; a minimised one comes back maximised.
     void RestoreFromTray();
     // Reloads the game page, unless the browser shows the blank page.
     void RefreshGame();
@@ -94,6 +94,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,6 +121,8 @@ private:
     void WebBrowser1DocumentComplete();
     void Timer1Timer();
 
+    // Shows the window hidden to the tray with the state and bounds it had.
+    void ShowAsHidden();
     // The window system's move loop, for a left press on the title-bar pictures.
     void DragWindow(Qt::MouseButton button);
     // Loads the shown page again if it is a web page or the blank page; any other page (one the
@@ -152,5 +155,10 @@ private:
     // A click on the tray icon waits for its button to come up, and then for the time of a
     // double click, before it restores the game.
     bool m_restoreOnRelease = false;
+    // The state and bounds the window had when it was hidden to the tray, and the time after
+    // it came back within which the window manager's own maximising is undone.
+    Qt::WindowStates m_hiddenState;
+    QRect m_hiddenBounds;
+    QTimer* const m_comingBack;
     QTimer* const m_trayClickSettles;
 };

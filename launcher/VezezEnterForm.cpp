@@ -16,6 +16,7 @@
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
 #include "platform/codepage/LegacyCodePage.h"
+#include "platform/desktop/WindowType.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -248,6 +249,9 @@ void TForm1::PlaceOnScreen()
     const game::Bounds placed =
         launch::PlaceLauncher(bounds(screen->geometry()), bounds(screen->availableGeometry()));
     move(placed.left, placed.top);
+    // A tiling window manager would stretch the window over its tile; one of a fixed size floats.
+    if (desktop::WindowManagerTiles())
+        setFixedSize(size());
 }
 
 void TForm1::UpdateShape()

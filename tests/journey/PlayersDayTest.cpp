@@ -60,8 +60,8 @@ void PlayersDay::StartTheDay()
     // The game window has read the work area by the time the launcher shows. It takes 90 % of
     // it by the 32-bit factor, truncated, centred from the screen origin: 1920 x 1052 gives
     // 1727 x 946 at (96, 53).
-    const QRect workArea = ReadWorkArea();
-    ASSERT_FALSE(workArea.isEmpty()) << "the window manager names no work area";
+    // Where the window manager names none (i3), the program's work area is the screen.
+    const QRect workArea = ReadWorkArea().isEmpty() ? screen : ReadWorkArea();
     const double scale = 0.9f;
     const int gameWidth = static_cast<int>(workArea.width() * scale);
     const int gameHeight = static_cast<int>(workArea.height() * scale);

@@ -243,6 +243,13 @@ TEST_F(OtherDesktops, HiddenWindowMarkedMinimised)
            [this] { HideWithF9MarkedMinimisedAndComeBackAsItWas(); }}});
 }
 
+// The launcher floats at its own size on a tiling window manager, where it can be used.
+TEST_F(OtherDesktops, TilingWindowManager)
+{
+    Play({{"start the day", [this] { StartTheDay(); }},
+          {"the portal", [this] { SeeThePortalThroughTheRedirectPage(); }}});
+}
+
 TEST_F(OtherDesktops, NoTray)
 {
     Play({{"start the game", [this] { StartTheGame(); }},

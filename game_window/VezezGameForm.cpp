@@ -280,6 +280,8 @@ void TForm2::StartGame(const QString& address)
 
 void TForm2::SetSizeMode(int mode)
 {
+    // The bounds are the program's own from here on.
+    m_comingBack->stop();
     const game::SizeModeResult result =
         game::SetSizeMode(mode, m_fullWorkArea, m_workWidth, m_workHeight, BoundsOf(geometry()));
     m_fullWorkArea = result.fullWorkArea;
@@ -315,8 +317,10 @@ void TForm2::RestoreFromTray()
 {
     if (!isVisible())
         ShowAsHidden();
-    if (isMinimized())
+    if (isMinimized()) {
+        m_comingBack->stop();
         setWindowState(Qt::WindowMaximized);
+    }
 }
 
 // Some window managers mark a window that hides as minimised (WM_STATE Iconic), and shown as it

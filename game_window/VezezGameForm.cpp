@@ -330,18 +330,21 @@ void TForm2::ShowAsHidden()
 {
     setWindowState(m_hiddenState);
     show();
-    if (m_hiddenBounds.isValid() && !(m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        setGeometry(m_hiddenBounds);
     m_comingBack->start();
+    if (KeepsHiddenBounds())
+        setGeometry(m_hiddenBounds);
+}
+
+bool TForm2::KeepsHiddenBounds() const
+{
+    return m_comingBack->isActive() && m_hiddenBounds.isValid() &&
+           !(m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized));
 }
 
 void TForm2::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange || !m_comingBack->isActive() ||
-        (m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized)))
-        return;
-    if (isMaximized())
+    if (event->type() == QEvent::WindowStateChange && KeepsHiddenBounds() && isMaximized())
         setWindowState(m_hiddenState);
 }
 
@@ -405,9 +408,7 @@ void TForm2::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     FormResize();
     // The window manager puts back a size of its own choosing as it takes its maximising back.
-    if (m_comingBack->isActive() && windowState() == m_hiddenState &&
-        !(m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
-        geometry() != m_hiddenBounds)
+    if (KeepsHiddenBounds() && windowState() == m_hiddenState && geometry() != m_hiddenBounds)
         setGeometry(m_hiddenBounds);
 }
 

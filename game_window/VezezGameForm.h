@@ -123,6 +123,9 @@ private:
 
     // Shows the window hidden to the tray with the state and bounds it had.
     void ShowAsHidden();
+    // Whether the window has just come back from the tray in normal state, within the time the
+    // window manager's own maximising or resizing is undone.
+    bool KeepsHiddenBounds() const;
     // The window system's move loop, for a left press on the title-bar pictures.
     void DragWindow(Qt::MouseButton button);
     // Loads the shown page again if it is a web page or the blank page; any other page (one the

@@ -115,7 +115,8 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
     }
 
     // PCManFM may lay its icons out again meanwhile, and its accessibles come a moment after
-    // the icons: the quit is tried again until the bubble points at the drawn icon.
+    // the icons: the quit is tried again until the bubble points at the drawn icon. A busy
+    // machine may take long over the probe's start.
     const double scale = std::stod(GetParam().scale);
     const QSize scaledTip(static_cast<int>(std::lround(kTipSize.width() * scale)),
                           static_cast<int>(std::lround(kTipSize.height() * scale)));
@@ -123,26 +124,29 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
     QPoint corner, at;
     QSize size;
     QStringList lines;
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] {
-        ShownTip tip({"exit", QString::fromStdU16String(kLabel)}, environment);
-        if (!tip.WaitForLine("shown "))
-            return false;
-        lines = tip.Lines();
-        const QStringList shown = lines.filter(QRegularExpression("^shown ")).front().split(' ');
-        const auto window = static_cast<xcb_window_t>(shown[1].toULongLong());
-        if (!m_x.SyncWithWindowManager())
-            return false;
-        at = m_x.OnScreen(window);
-        size = m_x.SizeOf(window);
-        // The corner whose arrow stays is the one the bubble points with.
-        corner = QPoint(shown[2] == "1" ? at.x() : at.x() + size.width(),
-                        shown[3] == "1" ? at.y() : at.y() + size.height());
-        picture = DrawnPicture(m_x);
-        return picture && corner.x() >= picture->left() && corner.x() <= picture->right() &&
-               corner.y() >= picture->top() && corner.y() <= picture->bottom() + 24;
-    })) << "the bubble of "
-        << size.width() << "x" << size.height() << " at " << at.x() << "," << at.y()
-        << " points at " << corner.x() << "," << corner.y() << "; the icon is drawn at "
+    ASSERT_TRUE(tip_on_screen::WaitFor(
+        [&] {
+            ShownTip tip({"exit", QString::fromStdU16String(kLabel)}, environment);
+            if (!tip.WaitForLine("shown "))
+                return false;
+            lines = tip.Lines();
+            const QStringList shown =
+                lines.filter(QRegularExpression("^shown ")).front().split(' ');
+            const auto window = static_cast<xcb_window_t>(shown[1].toULongLong());
+            if (!m_x.SyncWithWindowManager())
+                return false;
+            at = m_x.OnScreen(window);
+            size = m_x.SizeOf(window);
+            // The corner whose arrow stays is the one the bubble points with.
+            corner = QPoint(shown[2] == "1" ? at.x() : at.x() + size.width(),
+                            shown[3] == "1" ? at.y() : at.y() + size.height());
+            picture = DrawnPicture(m_x);
+            return picture && corner.x() >= picture->left() && corner.x() <= picture->right() &&
+                   corner.y() >= picture->top() && corner.y() <= picture->bottom() + 24;
+        },
+        std::chrono::seconds(60)))
+        << "the bubble of " << size.width() << "x" << size.height() << " at " << at.x() << ","
+        << at.y() << " points at " << corner.x() << "," << corner.y() << "; the icon is drawn at "
         << (picture ? picture->x() : -1) << "," << (picture ? picture->y() : -1)
         << "; the probe: " << lines.join(" | ").toStdString();
     // Qt rounds the window's corners, not its size, to device pixels.

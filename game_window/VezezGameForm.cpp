@@ -122,7 +122,7 @@ TForm2::TForm2(desktop::DesktopServices& services)
       GraphicButton6(Button(Panel3, assets::game::kChangeServer, 70, 22, 56, 20)),
       Panel2(new QWidget(this)), WebBrowser1(new TWebBrowser(Panel2)),
       TrayIcon1(new TTrayIcon(this)), Timer1(new QTimer(this)), m_services(services),
-      m_trayClickSettles(new QTimer(this))
+      m_trayClickSettles(new QTimer(this)), m_comingBack(new QTimer(this))
 {
     BuildControls();
     WireServer();
@@ -223,6 +223,10 @@ void TForm2::BuildControls()
     m_trayClickSettles->setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
     connect(m_trayClickSettles, &QTimer::timeout, this, [this] { TrayIcon1DblClick(); });
 
+    // The window manager maximises a window it maps at once, if it does.
+    m_comingBack->setSingleShot(true);
+    m_comingBack->setInterval(1000);
+
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 }
@@ -279,6 +283,8 @@ void TForm2::StartGame(const QString& address)
 
 void TForm2::SetSizeMode(int mode)
 {
+    // The bounds are the program's own from here on.
+    m_comingBack->stop();
     const game::SizeModeResult result =
         game::SetSizeMode(mode, m_fullWorkArea, m_workWidth, m_workHeight, BoundsOf(geometry()));
     m_fullWorkArea = result.fullWorkArea;
@@ -302,6 +308,8 @@ void TForm2::HideToTray()
         showMinimized();
         return;
     }
+    m_hiddenState = windowState();
+    m_hiddenBounds = geometry();
     hide();
     TrayIcon1->SetBalloonTitle(QStringLiteral("游戏已经最小化"));
     TrayIcon1->SetBalloonHint(QStringLiteral("恢复请双击右下角游戏图标。"));
@@ -311,9 +319,36 @@ void TForm2::HideToTray()
 void TForm2::RestoreFromTray()
 {
     if (!isVisible())
-        show();
-    if (isMinimized())
+        ShowAsHidden();
+    if (isMinimized()) {
+        m_comingBack->stop();
         setWindowState(Qt::WindowMaximized);
+    }
+}
+
+// Some window managers mark a window that hides as minimised (WM_STATE Iconic), and shown as it
+// is it would come back minimised, and from there maximised; others (UKUI's ukwm) maximise a
+// window this large when it is mapped again. It comes back as it went.
+void TForm2::ShowAsHidden()
+{
+    setWindowState(m_hiddenState);
+    show();
+    m_comingBack->start();
+    if (KeepsHiddenBounds())
+        setGeometry(m_hiddenBounds);
+}
+
+bool TForm2::KeepsHiddenBounds() const
+{
+    return m_comingBack->isActive() && m_hiddenBounds.isValid() &&
+           !(m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized));
+}
+
+void TForm2::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && KeepsHiddenBounds() && isMaximized())
+        setWindowState(m_hiddenState);
 }
 
 void TForm2::RefreshGame()
@@ -374,6 +409,9 @@ void TForm2::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FormResize();
+    // The window manager puts back a size of its own choosing as it takes its maximising back.
+    if (KeepsHiddenBounds() && windowState() == m_hiddenState && geometry() != m_hiddenBounds)
+        setGeometry(m_hiddenBounds);
 }
 
 void TForm2::FormResize()

@@ -52,7 +52,7 @@ public:
     // notification area is there to bring it back from, it is minimised instead, without a
     // balloon.
     void HideToTray();
-    // Shows a hidden window; a minimised one comes back maximised.
+    // Shows a hidden window as HideToTray hid it; a minimised one comes back maximised.
     void RestoreFromTray();
     // Reloads the game page, unless the browser shows the blank page.
     void RefreshGame();
@@ -95,6 +95,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -122,6 +123,11 @@ private:
     void WebBrowser1DocumentComplete();
     void Timer1Timer();
 
+    // Shows the window hidden to the tray with the state and bounds it had.
+    void ShowAsHidden();
+    // Whether the window has just come back from the tray in normal state, within the time the
+    // window manager's own maximising or resizing is undone.
+    bool KeepsHiddenBounds() const;
     // The window system's move loop, for a left press on the title-bar pictures, once the
     // pointer goes with the button held.
     void DragWindow(const QMouseEvent& press);
@@ -155,6 +161,11 @@ private:
     // A click on the tray icon waits for its button to come up, and then for the time of a
     // double click, before it restores the game.
     bool m_restoreOnRelease = false;
+    // The state and bounds the window had when it was hidden to the tray, and the time after
+    // it came back within which the window manager's own maximising is undone.
+    Qt::WindowStates m_hiddenState;
+    QRect m_hiddenBounds;
+    QTimer* const m_comingBack;
     QTimer* const m_trayClickSettles;
     // A press on the title bar or the frame, until it moves or sizes the window.
     WindowDrag m_drag;

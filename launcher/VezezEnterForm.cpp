@@ -11,10 +11,12 @@
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
 #include "launcher/LauncherHitTest.h"
+#include "launcher/LauncherPlacement.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
 #include "platform/codepage/LegacyCodePage.h"
+#include "platform/desktop/WindowType.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -123,7 +125,7 @@ TForm1::TForm1(desktop::DesktopServices& services) : m_services(services)
     font.setPixelSize(11);
     setFont(font);
     resize(1280, 768);
-    move(QGuiApplication::primaryScreen()->geometry().center() - rect().center());
+    PlaceOnScreen();
 
     CreateControls();
     WireServer();
@@ -241,6 +243,18 @@ void TForm1::WireServer()
     };
     localserver::WirePeerCheckLines(
         IdTCPServer0, [this](std::u16string_view line) { m_services.DebugOutput(line); });
+}
+
+void TForm1::PlaceOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    auto bounds = [](const QRect& r) { return game::Bounds{r.x(), r.y(), r.width(), r.height()}; };
+    const game::Bounds placed =
+        launch::PlaceLauncher(bounds(screen->geometry()), bounds(screen->availableGeometry()));
+    move(placed.left, placed.top);
+    // A tiling window manager would stretch the window over its tile; one of a fixed size floats.
+    if (desktop::WindowManagerTiles())
+        setFixedSize(size());
 }
 
 void TForm1::UpdateShape()

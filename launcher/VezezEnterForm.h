@@ -94,6 +94,9 @@ private:
     void WireServer();
     // The window's shape: the artwork's opaque pixels and the visible child windows.
     void UpdateShape();
+    // Centred on the primary screen and moved into its work area, see LauncherPlacement.h; of a
+    // fixed size where the window manager tiles.
+    void PlaceOnScreen();
 
     bool AEMessage(const message_filter::Message& message) const;
     void InstallDesktopShortcut();

@@ -13,7 +13,7 @@ packages=(
     clang libclang-rt-14-dev
     fp-compiler fp-units-rtl
     python3 fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
-    xvfb xauth dbus-daemon dbus-bin openbox trayer fluxbox pcmanfm xdotool x11-utils x11-xserver-utils imagemagick
+    xvfb xauth dbus-daemon dbus-bin openbox trayer fluxbox i3-wm pcmanfm xdotool x11-utils x11-xserver-utils imagemagick
     qt6-wayland weston xwayland
     libglib2.0-bin desktop-file-utils
     dpkg-dev file iproute2
@@ -22,7 +22,7 @@ packages=(
 )
 if [[ "${1:-}" == "--desktops" ]]; then
     packages+=(
-        kwin-x11 plasma-desktop plasma-workspace plasma-framework kded5
+        kwin-x11 plasma-desktop plasma-workspace plasma-framework kded5 ukwm
         xfwm4 xfce4-panel xfdesktop4 xfce4-session xfconf
         marco mate-panel mate-session-manager mate-settings-daemon-common
         cinnamon muffin nemo

@@ -3,11 +3,13 @@
 # Xvfb on a display of its own, a window manager and a notification area.
 # Usage: scripts/xsession.sh COMMAND [ARGS...]; the command's exit code is returned.
 # The desktop is chosen by
-#   KORVALIN_WM    openbox (the default), or fluxbox: a window manager without show-desktop;
+#   KORVALIN_WM    openbox (the default); fluxbox, a window manager without show-desktop; ukwm,
+#                  UKUI's, which marks a window hidden to the tray minimised; or i3, a tiling one;
 #   KORVALIN_TRAY  trayer (the default), an XEmbed tray at the bottom right; sni, the
 #                  StatusNotifier watcher, host and notification service that KORVALIN_SNI_HOST
 #                  names (the tests' own program); or none, no tray at all;
-#   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes.
+#   KORVALIN_TRAY_EDGE  bottom (the default) or top: the screen edge trayer's strip takes;
+#   KORVALIN_SCREEN  the screen's size, WIDTHxHEIGHT: 1920x1080 (the default).
 # The X display is the first free one from KORVALIN_DISPLAY_BASE (200 unless set) on, well
 # above those a desktop or a remote login takes.
 set -euo pipefail
@@ -16,8 +18,10 @@ display_base=${KORVALIN_DISPLAY_BASE:-200}
 wm=${KORVALIN_WM:-openbox}
 tray_kind=${KORVALIN_TRAY:-trayer}
 tray_edge=${KORVALIN_TRAY_EDGE:-bottom}
+screen=${KORVALIN_SCREEN:-1920x1080}
+[[ $screen =~ ^[1-9][0-9]{2,4}x[1-9][0-9]{2,4}$ ]] || { echo "bad KORVALIN_SCREEN: $screen" >&2; exit 2; }
 case "$tray_edge" in bottom | top) ;; *) echo "unknown KORVALIN_TRAY_EDGE: $tray_edge" >&2; exit 2 ;; esac
-case "$wm" in openbox | fluxbox) ;; *) echo "unknown KORVALIN_WM: $wm" >&2; exit 2 ;; esac
+case "$wm" in openbox | fluxbox | ukwm | i3) ;; *) echo "unknown KORVALIN_WM: $wm" >&2; exit 2 ;; esac
 case "$tray_kind" in trayer | none) ;;
     sni) [[ -x "${KORVALIN_SNI_HOST:-}" ]] || { echo "KORVALIN_SNI_HOST names no program" >&2; exit 2; } ;;
     *) echo "unknown KORVALIN_TRAY: $tray_kind" >&2; exit 2 ;;
@@ -53,7 +57,7 @@ display=
 for number in $(seq "$display_base" $((display_base + 99))); do
     [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
     : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+    Xvfb ":$number" -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     # It writes the number once it listens, and ends at once when the number is taken.
@@ -80,6 +84,12 @@ if [[ $wm == fluxbox ]]; then
     printf '%s\n' 'session.screen0.toolbar.visible: false' \
         "session.styleOverlay: $HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
     fluxbox -rc "$HOME/.fluxbox/init" >"$work/fluxbox.log" 2>&1 &
+elif [[ $wm == ukwm ]]; then
+    XDG_SESSION_TYPE=x11 ukwm --replace >"$work/ukwm.log" 2>&1 &
+elif [[ $wm == i3 ]]; then
+    # No bar and no first-run wizard: the session's tray is the tray.
+    printf '%s\n' 'font pango:monospace 8' >"$work/i3.config"
+    i3 -c "$work/i3.config" >"$work/i3.log" 2>&1 &
 else
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
 fi
@@ -107,7 +117,7 @@ fi
         >"$work/trayer.log" 2>&1 &
     tray=$!
     for _ in $(seq 100); do
-        xprop -root _NET_WORKAREA 2>/dev/null | grep -q ', 1052' && break 2
+        xprop -root _NET_WORKAREA 2>/dev/null | grep -q ", $((${screen#*x} - 28))" && break 2
         sleep 0.05
     done
     [[ $attempt -eq 3 ]] && break # keep the last tray, strip or not

@@ -98,7 +98,8 @@ public:
     // shown already, brings the windows back.
     virtual DesktopToggle ToggleDesktop() = 0;
 
-    // The desktop's icons in the order the desktop reports them; empty when nothing is known.
+    // The desktop's icons in the order the desktop reports them, in the windows' logical pixels
+    // (ScreenScale.h); empty when nothing is known.
     virtual std::vector<DesktopIcon> DesktopIcons() = 0;
 
     // Opens an address in the user's default web browser; the outcome is not reported.

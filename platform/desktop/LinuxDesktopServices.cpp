@@ -6,6 +6,7 @@
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/GioMetadata.h"
 #include "platform/desktop/KeyFile.h"
+#include "platform/desktop/ScreenScale.h"
 #include "platform/desktop/ShowingDesktop.h"
 #include "platform/desktop/TrustedMark.h"
 #include "platform/desktop/UserDirs.h"
@@ -189,6 +190,29 @@ QString UserDesktopFolder()
     return path;
 }
 
+// Every screen as the windows see it, in Qt's order.
+std::vector<ScaledScreen> ScaledScreens()
+{
+    std::vector<ScaledScreen> screens;
+    if (qGuiApp)
+        for (const QScreen* screen : QGuiApplication::screens())
+            screens.push_back({ToScreenRect(screen->geometry()), screen->devicePixelRatio()});
+    return screens;
+}
+
+// The screens and the work area in device pixels, as the icon managers count them.
+DesktopLayout DeviceLayout(const std::vector<ScaledScreen>& screens)
+{
+    DesktopLayout layout;
+    for (const auto& screen : screens)
+        layout.screens.push_back(DeviceGeometry(screen));
+    if (const QScreen* primary = qGuiApp ? QGuiApplication::primaryScreen() : nullptr)
+        layout.workArea =
+            ToDevice(ToScreenRect(primary->availableVirtualGeometry()),
+                     {ToScreenRect(primary->geometry()), primary->devicePixelRatio()});
+    return layout;
+}
+
 class LinuxDesktopServices final : public DesktopServices
 {
 public:
@@ -275,12 +299,9 @@ public:
 
     std::vector<DesktopIcon> DesktopIcons() override
     {
-        DesktopLayout layout;
+        const std::vector<ScaledScreen> scaled = ScaledScreens();
+        DesktopLayout layout = DeviceLayout(scaled);
         if (qGuiApp) {
-            for (const QScreen* screen : QGuiApplication::screens())
-                layout.screens.push_back(ToScreenRect(screen->geometry()));
-            if (const QScreen* primary = QGuiApplication::primaryScreen())
-                layout.workArea = ToScreenRect(primary->availableVirtualGeometry());
             // Only Plasma's grid needs the font, and only where Plasma keeps its desktop's layout
             // is it measured.
             if (QFileInfo::exists(Folder(QStandardPaths::GenericConfigLocation) +
@@ -299,6 +320,8 @@ public:
         auto stored = CollectIcons(sources, layout);
         icons.insert(icons.end(), std::make_move_iterator(stored.begin()),
                      std::make_move_iterator(stored.end()));
+        for (auto& icon : icons)
+            icon = ToLogical(icon, scaled);
         return icons;
     }
 

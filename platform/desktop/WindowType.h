@@ -11,4 +11,9 @@ namespace desktop {
 // screen. False when there is no display to ask.
 bool MarkAsNotification(std::uint32_t window);
 
+// Whether the session's window manager tiles the windows it manages (i3): it floats a window
+// only where its size hints fix its size or its type is a dialog's. False when there is no
+// display or no window manager to ask.
+bool WindowManagerTiles();
+
 } // namespace desktop

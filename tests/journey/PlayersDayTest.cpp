@@ -51,13 +51,17 @@ void PlayersDay::StartTheDay()
     const auto launcher = WaitForWindow([&](const XWindow& w) { return IsLauncher(w); });
     ASSERT_TRUE(launcher) << "no launcher window; " << Scene();
     m_launcher = launcher->geometry;
-    EXPECT_EQ(m_launcher.center(), screen.center()) << "the launcher is not centred";
+    // Centred on the screen where that leaves it in the work area; small screens have steps of
+    // their own.
+    const QRect centred(screen.center() - QRect(QPoint(), kLauncherSize).center(), kLauncherSize);
+    if (ReadWorkArea().contains(centred))
+        EXPECT_EQ(m_launcher, centred) << "the launcher is not centred";
 
     // The game window has read the work area by the time the launcher shows. It takes 90 % of
     // it by the 32-bit factor, truncated, centred from the screen origin: 1920 x 1052 gives
     // 1727 x 946 at (96, 53).
-    const QRect workArea = ReadWorkArea();
-    ASSERT_FALSE(workArea.isEmpty()) << "the window manager names no work area";
+    // Where the window manager names none (i3), the program's work area is the screen.
+    const QRect workArea = ReadWorkArea().isEmpty() ? screen : ReadWorkArea();
     const double scale = 0.9f;
     const int gameWidth = static_cast<int>(workArea.width() * scale);
     const int gameHeight = static_cast<int>(workArea.height() * scale);

@@ -8,11 +8,13 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sstream>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 
 namespace journey {
 namespace {
@@ -158,8 +160,50 @@ protected:
                 m_x->DoubleClick(tray->geometry.center());
             }
             ASSERT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
-                << "the click did not bring the game back";
+                << "the click did not bring the game back; " << Scene();
         }
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    // What some window managers (Budgie's) do to a window that hides: they mark it minimised,
+    // WM_STATE Iconic and _NET_WM_STATE_HIDDEN, though it is not on the screen at all.
+    void MarkHiddenWindowMinimised(unsigned long window) const
+    {
+        xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+        auto atom = [c](const char* name) {
+            const auto cookie =
+                xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+            xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+            const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+            std::free(reply);
+            return value;
+        };
+        const std::uint32_t iconic[] = {3, 0};
+        const xcb_atom_t hidden = atom("_NET_WM_STATE_HIDDEN");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM,
+                            32, 1, &hidden);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom("WM_STATE"), atom("WM_STATE"),
+                            32, 2, iconic);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        xcb_disconnect(c);
+    }
+
+    // The game comes back from the tray at the size and place it had, also where the window
+    // manager marked it minimised while it was hidden.
+    void HideWithF9MarkedMinimisedAndComeBackAsItWas()
+    {
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "F9 did not hide the game window";
+        MarkHiddenWindowMinimised(m_game.id);
+        const auto tray = WaitForWindow([&](const XWindow& w) { return IsTrayIcon(w); });
+        ASSERT_TRUE(tray) << "no notification-area icon to come back from";
+        m_x->Click(tray->geometry.center());
+        ASSERT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "the game did not come back as it was; " << Scene();
+        EXPECT_EQ(WindowProperty(m_game.id, "_NET_WM_STATE").find("_NET_WM_STATE_MAXIMIZED"),
+                  std::string::npos)
+            << WindowProperty(m_game.id, "_NET_WM_STATE");
         ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
     }
 
@@ -183,6 +227,24 @@ protected:
                         kTipSize))
             << "the bubble is not in the bottom-right corner of the work area";
         m_x->SaveScreenshot(ArtefactDir() / "04-close-tip-in-the-corner.png");
+    }
+
+    // On a small screen the launcher lies whole in the work area where it fits; where it does
+    // not, its artwork (rows 88 to 767) and with it the title, buttons and browser do, and only
+    // see-through rows reach under the panel or off the screen.
+    void SeeTheLauncherInsideTheWorkArea()
+    {
+        const QRect workArea = ReadWorkArea();
+        ASSERT_LT(workArea.height(), QGuiApplication::primaryScreen()->geometry().height())
+            << "the tray reserves no strip";
+        const QRect kept = workArea.height() >= kLauncherSize.height()
+                               ? m_launcher
+                               : QRect(m_launcher.left() + 77, m_launcher.top() + 88, 1203, 680);
+        EXPECT_TRUE(workArea.contains(kept))
+            << ::testing::PrintToString(kept) << " of the launcher at "
+            << ::testing::PrintToString(m_launcher) << " leaves the work area "
+            << ::testing::PrintToString(workArea);
+        m_x->SaveScreenshot(ArtefactDir() / "01-launcher-on-a-small-screen.png");
     }
 
     void KeepTheScreen() { m_x->SaveScreenshot(ArtefactDir() / "02-desktop.png"); }
@@ -277,6 +339,20 @@ TEST_F(OtherDesktops, StatusNotifierTray)
           {"the desktop", [this] { KeepTheScreen(); }}});
 }
 
+TEST_F(OtherDesktops, HiddenWindowMarkedMinimised)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"F9 hides, the window manager marks it minimised, a click brings it back as it was",
+           [this] { HideWithF9MarkedMinimisedAndComeBackAsItWas(); }}});
+}
+
+// The launcher floats at its own size on a tiling window manager, where it can be used.
+TEST_F(OtherDesktops, TilingWindowManager)
+{
+    Play({{"start the day", [this] { StartTheDay(); }},
+          {"the portal", [this] { SeeThePortalThroughTheRedirectPage(); }}});
+}
+
 TEST_F(OtherDesktops, NoTray)
 {
     Play({{"start the game", [this] { StartTheGame(); }},
@@ -294,6 +370,14 @@ TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)
           {"quit with the cross and confirm", [this] { QuitWithTheCrossAndConfirm(); }},
           {"the bubble and the count-down", [this] { SeeTheBubbleBesideTheDesktopIcon(); }},
           {"the end after the count-down", [this] { EndAfterTheCountDown(); }}});
+}
+
+TEST_F(OtherDesktops, SmallScreen)
+{
+    Play({{"start the day", [this] { StartTheDay(); }},
+          {"the launcher inside the work area", [this] { SeeTheLauncherInsideTheWorkArea(); }},
+          {"the portal", [this] { SeeThePortalThroughTheRedirectPage(); }},
+          {"start the game", [this] { StartTheGameFromThePortal(); }}});
 }
 
 TEST_F(OtherDesktops, PanelAtTheTopAndNoIcon)

@@ -9,15 +9,22 @@
 //                                     its picture
 //   close_tip_probe show L T R B      placed at L, T with the arrow for FitsRight R and
 //                                     FitsBelow B (0 or 1), shown; prints "shown WINDOW-ID"
+//   close_tip_probe exit NAME         placed and arranged by the game window's exit sequence,
+//                                     over this session's desktop services, for the desktop
+//                                     icon labelled NAME, and shown; prints
+//                                     "shown WINDOW-ID R B" with the arrow it chose
 //
 // Once the window is shown, a release on the close button that leaves the process running
 // prints "release handled" and starts the count-down.
 #include "controls/TGraphicBtn.h"
+#include "game_window/ExitSequence.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -76,6 +83,55 @@ bool Show(TForm3& tip)
     return QTest::qWaitForWindowExposed(&tip);
 }
 
+// The game window's side of the exit sequence: the quit is confirmed, and the tip is shown as
+// soon as the sequence starts the game window's timer.
+class ConfirmedQuit : public exit_sequence::GameWindowSteps
+{
+public:
+    explicit ConfirmedQuit(TForm3& tip) : m_tip(tip) {}
+
+    bool AskYesNo(std::u16string_view, std::u16string_view) override { return true; }
+    void StopBrowser() override {}
+    void CloseWindow() override {}
+    void NavigateBlank() override {}
+    void HideTrayIcon() override {}
+    void StopLocalServer() override {}
+    void EnableTimer1() override
+    {
+        if (!Show(m_tip))
+            std::exit(2);
+        const bool fitsRight = !m_tip.Image2->isHidden() || !m_tip.Image5->isHidden();
+        const bool fitsBelow = !m_tip.Image2->isHidden() || !m_tip.Image3->isHidden();
+        Print(QStringLiteral("shown %1 %2 %3")
+                  .arg(m_tip.winId())
+                  .arg(int{fitsRight})
+                  .arg(int{fitsBelow}));
+    }
+    void EndProcess() override
+    {
+        Print(QStringLiteral("failure path"));
+        std::exit(1);
+    }
+
+private:
+    TForm3& m_tip;
+};
+
+void RunExit(TForm3& tip, const QString& name)
+{
+    ConfirmedQuit window(tip);
+    const auto services = desktop::CreateDesktopServices(u"");
+    const std::u16string shortcutName = name.toStdU16String();
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    std::int32_t tipDelayTicks = 0;
+    exit_sequence::RunExitSequence(window, tip, *services,
+                                   {shortcutName,
+                                    work.width(),
+                                    work.height(),
+                                    tipDelayTicks,
+                                    {work.x(), work.y(), work.width(), work.height()}});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +164,8 @@ int main(int argc, char** argv)
         if (!Show(tip))
             return 2;
         Print(QStringLiteral("shown %1").arg(tip.winId()));
+    } else if (mode == "exit" && argc == 3) {
+        RunExit(tip, QString::fromUtf8(argv[2]));
     } else {
         return 2;
     }

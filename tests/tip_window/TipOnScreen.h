@@ -4,7 +4,9 @@
 #include <QCoreApplication>
 #include <QPoint>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
+#include <QSize>
 #include <QStringList>
 #include <algorithm>
 #include <chrono>
@@ -101,6 +103,13 @@ public:
         return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
     }
 
+    QSize SizeOf(xcb_window_t window)
+    {
+        Reply<xcb_get_geometry_reply_t> reply(
+            xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, window), nullptr));
+        return reply ? QSize(reply->width, reply->height) : QSize();
+    }
+
     // The screen's colour at a point, as the X server shows it.
     QColor PixelAt(QPoint at)
     {
@@ -173,12 +182,19 @@ private:
 class ShownTip
 {
 public:
-    ShownTip(QPoint at, bool fitsRight, bool fitsBelow) : m_at(at)
+    ShownTip(QPoint at, bool fitsRight, bool fitsBelow)
+        : ShownTip({"show", QString::number(at.x()), QString::number(at.y()), fitsRight ? "1" : "0",
+                    fitsBelow ? "1" : "0"},
+                   QProcessEnvironment::systemEnvironment())
+    {
+        m_at = at;
+    }
+    // The probe in another of its modes, in this environment.
+    ShownTip(const QStringList& arguments, const QProcessEnvironment& environment)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(KORVALIN_BINARY_DIR "/bin/close_tip_probe"),
-                        {"show", QString::number(at.x()), QString::number(at.y()),
-                         fitsRight ? "1" : "0", fitsBelow ? "1" : "0"});
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral(KORVALIN_BINARY_DIR "/bin/close_tip_probe"), arguments);
     }
     ~ShownTip()
     {

@@ -91,7 +91,9 @@ private:
     // The window's shape: the artwork's opaque pixels and the visible child windows.
     void UpdateShape();
 
-    bool AEMessage(const message_filter::Message& message) const;
+    bool AEMessage(const message_filter::Message& message);
+    // Reloads the portal page, unless the browser shows the blank page.
+    void RefreshPortal();
     void InstallDesktopShortcut();
     void StartLocalServer();
     void StopLocalServer();

@@ -35,17 +35,6 @@ QString UserDirectory(QStandardPaths::StandardLocation location)
            QStringLiteral("/browser");
 }
 
-QWebEngineScript PageReportScript()
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("korvalin-page-reports"));
-    script.setSourceCode(QString::fromStdString(ReportScript(ReportToken())));
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setRunsOnSubFrames(true);
-    return script;
-}
-
 QWebEngineProfile* CreateSharedProfile()
 {
     auto* profile = new QWebEngineProfile(kStorageName);
@@ -63,7 +52,6 @@ QWebEngineProfile* CreateSharedProfile()
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     profile->installUrlSchemeHandler(ClientSchemeHandler::kScheme,
                                      new ClientSchemeHandler(profile));
-    profile->scripts()->insert(PageReportScript());
     return profile;
 }
 
@@ -82,6 +70,17 @@ CookieKeeper& SharedCookieKeeper()
 {
     SharedProfile();
     return *sharedCookieKeeper;
+}
+
+QWebEngineScript PageReportScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("korvalin-page-reports"));
+    script.setSourceCode(QString::fromStdString(ReportScript(ReportToken())));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    return script;
 }
 
 const std::string& ReportToken()

@@ -1,15 +1,19 @@
 #include "TWebBrowser.h"
 
 #include "NavigationGate.h"
+#include "PageDialogs.h"
+#include "PageRecovery.h"
 #include "PageReports.h"
 #include "SharedProfile.h"
 
-#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
@@ -19,18 +23,33 @@
 namespace {
 
 // Takes the page reports out of the page's console. Everything else that pages write there is
-// theirs and is dropped, as are the errors of the scripts the windows run.
+// theirs and is dropped, as are the errors of the scripts the windows run. The page's dialogs
+// hold none of the windows' input.
 class ReportingPage : public QWebEnginePage
 {
 public:
     using ReportHandler = std::function<void(const browser::PageReport&)>;
 
-    ReportingPage(QWebEngineProfile* profile, ReportHandler handler)
-        : QWebEnginePage(profile), m_handler(std::move(handler))
+    ReportingPage(QWebEngineProfile* profile, ReportHandler handler, browser::PageDialogs& dialogs)
+        : QWebEnginePage(profile), m_handler(std::move(handler)), m_dialogs(dialogs)
     {
     }
 
 protected:
+    void javaScriptAlert(const QUrl&, const QString& message) override
+    {
+        m_dialogs.Alert(message);
+    }
+    bool javaScriptConfirm(const QUrl&, const QString& message) override
+    {
+        return m_dialogs.Confirm(message);
+    }
+    bool javaScriptPrompt(const QUrl&, const QString& message, const QString& value,
+                          QString* result) override
+    {
+        return m_dialogs.Prompt(message, value, result);
+    }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                   const QString&) override
     {
@@ -40,7 +59,11 @@ protected:
 
 private:
     ReportHandler m_handler;
+    browser::PageDialogs& m_dialogs;
 };
+
+// How long a blank page may take to replace a page before the navigations held for it go on.
+constexpr int kBlankPageWaitMs = 5000;
 
 // Whether the address names a scheme: letters, digits, '+', '-' or '.' after a first letter,
 // then ':'.
@@ -82,9 +105,13 @@ public:
     void ReadTitleThenComplete(const QString& address);
 
     TWebBrowser* q;
+    browser::PageDialogs dialogs;
     std::unique_ptr<ReportingPage> page;
     QWebEngineView* view;
+    QStackedLayout* stack;
+    std::unique_ptr<browser::PageRecovery> recovery;
     browser::NavigationGate gate;
+    QTimer blankWait;
     // From handing a navigation to the engine until the engine's loading state first changes.
     bool starting = false;
     unsigned starts = 0;
@@ -97,14 +124,34 @@ public:
 };
 
 TWebBrowser::Impl::Impl(TWebBrowser* browser)
-    : q(browser), page(std::make_unique<ReportingPage>(
-                      browser::SharedProfile(),
-                      [this](const browser::PageReport& report) { OnReport(report); })),
-      view(new QWebEngineView(browser))
+    : q(browser), dialogs(*browser),
+      page(std::make_unique<ReportingPage>(
+          browser::SharedProfile(),
+          [this](const browser::PageReport& report) { OnReport(report); }, dialogs)),
+      view(new QWebEngineView(browser)), stack(new QStackedLayout(browser))
 {
+    page->scripts().insert(browser::PageReportScript());
     view->setPage(page.get());
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(view);
+    recovery = std::make_unique<browser::PageRecovery>(
+        *page, *view, *stack, dialogs,
+        browser::PageRecovery::Hooks{
+            [this](const QString& address) { Navigate(address); },
+            [this] { return q->LocationURL(); },
+            [this] {
+                starting = false;
+                StartHeld(gate.MainFrameSettled());
+            }});
     QObject::connect(page.get(), &QWebEnginePage::loadingChanged, q,
                      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
+    // A renderer that does not answer never delivers the blank page.
+    blankWait.setSingleShot(true);
+    blankWait.setInterval(kBlankPageWaitMs);
+    QObject::connect(&blankWait, &QTimer::timeout, q, [this] {
+        if (gate.Pending() && !recovery->EndIfUnanswered())
+            StartHeld(gate.MainFrameSettled());
+    });
 }
 
 TWebBrowser::Impl::~Impl()
@@ -115,12 +162,19 @@ TWebBrowser::Impl::~Impl()
 
 void TWebBrowser::Impl::Navigate(const QString& address)
 {
+    // A dialog the page waits on would hold the navigation up.
+    if (!address.isEmpty())
+        dialogs.CloseOpen();
+    const bool waited = gate.Pending();
     if (auto now = gate.Navigate(address.toStdString()))
         Start(QString::fromStdString(*now));
+    if (gate.Pending() && !waited)
+        blankWait.start();
 }
 
 void TWebBrowser::Impl::Start(const QString& address)
 {
+    recovery->Starting();
     if (OnlyTheEngineParses(address)) {
         const auto target =
             QString::fromStdString(browser::ScriptStringLiteral(address.toStdString()));
@@ -156,6 +210,7 @@ void TWebBrowser::Impl::OnReport(const browser::PageReport& report)
             documentAddress = address;
             title.clear();
             ++documents;
+            recovery->DocumentArrived(address);
         }
         emit q->NavigateComplete2(address);
         // After the signal, so that what its receivers do in the arrived document comes first.
@@ -198,9 +253,6 @@ void TWebBrowser::Impl::OnLoadingChanged(const QWebEngineLoadingInfo& info)
 
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), m_impl(std::make_unique<Impl>(this))
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_impl->view);
     // Focus given to the browser goes on to the page, which handles its keys itself.
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_impl->view);
@@ -215,6 +267,7 @@ void TWebBrowser::Navigate(const QString& address)
 
 void TWebBrowser::Stop()
 {
+    m_impl->dialogs.CloseOpen();
     if (!m_impl->gate.Stop())
         return;
     m_impl->starting = false;
@@ -223,12 +276,19 @@ void TWebBrowser::Stop()
 
 void TWebBrowser::Refresh()
 {
-    if (m_impl->gate.RefreshAllowed())
+    if (!m_impl->gate.RefreshAllowed())
+        return;
+    m_impl->dialogs.CloseOpen();
+    if (m_impl->recovery->Shown())
+        m_impl->recovery->LoadAgain();
+    else
         m_impl->page->triggerAction(QWebEnginePage::Reload);
 }
 
 QString TWebBrowser::LocationURL() const
 {
+    if (m_impl->recovery->Shown())
+        return m_impl->recovery->Address();
     const QUrl shown = m_impl->page->url();
     if (!shown.isEmpty() && shown != QUrl(m_impl->documentAddress))
         return shown.toString(QUrl::FullyEncoded);
@@ -244,6 +304,11 @@ void TWebBrowser::Discard()
 {
     if (!m_impl->page->isVisible())
         m_impl->page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+void TWebBrowser::SetBackgroundColor(const QColor& colour)
+{
+    m_impl->recovery->SetBackgroundColor(colour);
 }
 
 void TWebBrowser::ExecScript(const QString& script)

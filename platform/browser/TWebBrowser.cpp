@@ -36,10 +36,7 @@ public:
     }
 
 protected:
-    void javaScriptAlert(const QUrl&, const QString& message) override
-    {
-        m_dialogs.Alert(message);
-    }
+    void javaScriptAlert(const QUrl&, const QString& message) override { m_dialogs.Alert(message); }
     bool javaScriptConfirm(const QUrl&, const QString& message) override
     {
         return m_dialogs.Confirm(message);
@@ -126,8 +123,8 @@ public:
 TWebBrowser::Impl::Impl(TWebBrowser* browser)
     : q(browser), dialogs(*browser),
       page(std::make_unique<ReportingPage>(
-          browser::SharedProfile(),
-          [this](const browser::PageReport& report) { OnReport(report); }, dialogs)),
+          browser::SharedProfile(), [this](const browser::PageReport& report) { OnReport(report); },
+          dialogs)),
       view(new QWebEngineView(browser)), stack(new QStackedLayout(browser))
 {
     page->scripts().insert(browser::PageReportScript());
@@ -136,13 +133,12 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
     stack->addWidget(view);
     recovery = std::make_unique<browser::PageRecovery>(
         *page, *view, *stack, dialogs,
-        browser::PageRecovery::Hooks{
-            [this](const QString& address) { Navigate(address); },
-            [this] { return q->LocationURL(); },
-            [this] {
-                starting = false;
-                StartHeld(gate.MainFrameSettled());
-            }});
+        browser::PageRecovery::Hooks{[this](const QString& address) { Navigate(address); },
+                                     [this] { return q->LocationURL(); },
+                                     [this] {
+                                         starting = false;
+                                         StartHeld(gate.MainFrameSettled());
+                                     }});
     QObject::connect(page.get(), &QWebEnginePage::loadingChanged, q,
                      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
     // A renderer that does not answer never delivers the blank page.

@@ -13,7 +13,6 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineSettings>
 #include <csignal>
 #include <sys/types.h>
 
@@ -67,9 +66,6 @@ PageRecovery::PageRecovery(QWebEnginePage& page, QWidget& view, QStackedLayout& 
       m_text(NewLine(m_ownPage, 14, false)), m_button(new QPushButton(m_ownPage)),
       m_answerWait(new QTimer(this)), m_retry(new QTimer(this)), m_heartbeat(new QTimer(this))
 {
-    // A failed load leaves the page as it was; the offline page tells of it instead.
-    m_page.settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-
     m_ownPage->setStyleSheet(kOwnPageStyle);
     m_ownPage->setAutoFillBackground(true);
     m_heading->setObjectName(QStringLiteral("heading"));
@@ -167,7 +163,8 @@ void PageRecovery::SetBackgroundColor(const QColor& colour)
 
 void PageRecovery::OnLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (info.isErrorPage())
+    // The engine's error document loads in its own right once a load has failed.
+    if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:

@@ -19,7 +19,9 @@ namespace browser {
 class PageDialogs;
 
 // Keeps a browser's page usable when the web fails it. In place of the page it shows a page of
-// the program's own, a widget that no web content can reach:
+// the program's own, a widget over the page that no web content can reach; the engine's error
+// document for a failed load stays beneath it, never seen, while the frames of a page keep
+// theirs (the engine's setting for them is the page's):
 // - offline, when a top-level load fails or no document has come 20 s after its start; it loads
 //   the address again by itself, after a growing delay (RetryDelayMs), until a document comes;
 // - crashed, when the page's renderer has ended;

@@ -170,10 +170,13 @@ TEST_F(Recovery, ACrashedRendererShowsTheCrashedPageWhoseButtonAndRefreshLoadAga
     ASSERT_TRUE(NavigateAndWait(address));
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        const qint64 pid = View()->page()->renderProcessPid();
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-        ASSERT_TRUE(OwnPageShows(kReload));
+        // The page may name its renderer a moment after it has changed it.
+        ASSERT_TRUE(WaitUntil([&] {
+            const qint64 pid = View()->page()->renderProcessPid();
+            if (pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            return OwnPageShows(kReload, 2000);
+        }));
         EXPECT_EQ(m_browser->LocationURL(), address);
         const int before = m_completed.count(address);
         if (round == 0)

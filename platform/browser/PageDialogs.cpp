@@ -60,8 +60,9 @@ bool PageDialogs::Prompt(const QString& text, const QString& value, QString* res
 
 void PageDialogs::CloseOpen()
 {
-    if (m_open)
-        m_open->reject();
+    for (const QPointer<QDialog>& box : QList(m_open))
+        if (box)
+            box->reject();
 }
 
 bool PageDialogs::Run(QDialog* box, const std::function<bool()>& accepted)
@@ -71,10 +72,11 @@ bool PageDialogs::Run(QDialog* box, const std::function<bool()>& accepted)
     QEventLoop loop;
     QObject::connect(box, &QDialog::finished, &loop, &QEventLoop::quit);
     QObject::connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
-    m_open = box;
+    m_open.append(shown);
     box->show();
     loop.exec();
-    m_open = nullptr;
+    m_open.removeOne(shown);
+    m_open.removeAll(QPointer<QDialog>());
     m_counter.Closed(NowMs());
     const bool answer = shown && accepted();
     if (shown)

@@ -3,6 +3,7 @@
 #include "RecoveryRules.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <functional>
@@ -28,8 +29,8 @@ public:
     bool Prompt(const QString& text, const QString& value, QString* result);
 
     // Whether a box waits for the player.
-    bool Open() const { return !m_open.isNull(); }
-    // Closes the open box as if the player had cancelled it: the page moves on.
+    bool Open() const { return !m_open.isEmpty(); }
+    // Closes the open boxes as if the player had cancelled them: the page moves on.
     void CloseOpen();
     // The page holds a new document.
     void NewDocument() { m_counter.NewDocument(); }
@@ -41,7 +42,8 @@ private:
 
     QWidget& m_owner;
     DialogCounter m_counter;
-    QPointer<QDialog> m_open;
+    // A frame of the page in a renderer of its own may open a box while one waits.
+    QList<QPointer<QDialog>> m_open;
     QElapsedTimer m_clock;
 };
 

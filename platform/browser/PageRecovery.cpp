@@ -21,11 +21,13 @@ namespace {
 
 // How long a top-level load may go without its document arriving.
 constexpr int kAnswerWaitMs = 20000;
-// How often the renderer is asked whether it answers, and how long it may take.
+// How often the renderer is asked whether it answers, and how long it may take: a renderer that
+// has answered before, and a new one, which may take long to start on a busy machine.
 constexpr int kHeartbeatMs = 1000;
-constexpr qint64 kUnansweredMs = 5000;
-// An answer this late already tells of a renderer that does not answer.
-constexpr qint64 kLateAnswerMs = 1000;
+constexpr qint64 kUnansweredMs = 6000;
+constexpr qint64 kFirstAnswerMs = 20000;
+// An answer this late from a renderer that has answered before tells of one that no longer does.
+constexpr qint64 kLateAnswerMs = 3000;
 // The network layer's code for a load that was given up for another, or refused.
 constexpr int kAbortedLoad = -3;
 
@@ -106,8 +108,10 @@ PageRecovery::PageRecovery(QWebEnginePage& page, QWidget& view, QStackedLayout& 
                      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
     QObject::connect(&m_page, &QWebEnginePage::renderProcessTerminated, this,
                      [this] { OnRendererEnded(); });
-    QObject::connect(&m_page, &QWebEnginePage::renderProcessPidChanged, this,
-                     [this] { m_probeOpen = false; });
+    QObject::connect(&m_page, &QWebEnginePage::renderProcessPidChanged, this, [this] {
+        m_probeOpen = false;
+        m_answered = false;
+    });
 }
 
 PageRecovery::~PageRecovery() = default;
@@ -123,8 +127,10 @@ void PageRecovery::DocumentArrived(const QString& address)
     if (address.startsWith(QStringLiteral("chrome-error:")))
         return;
     m_answerWait->stop();
-    // A question sent to the document before may go unanswered with it.
+    // A question sent to the document before may go unanswered with it; the new one has shown
+    // that its renderer answers.
     m_probeOpen = false;
+    m_answered = true;
     m_dialogs.NewDocument();
     if (Shown())
         Hide();
@@ -143,7 +149,7 @@ void PageRecovery::LoadAgain()
 
 bool PageRecovery::EndIfUnanswered()
 {
-    if (!m_probeOpen || m_probeSent.elapsed() < kLateAnswerMs)
+    if (!m_probeOpen || !m_answered || m_probeSent.elapsed() < kLateAnswerMs)
         return false;
     EndRenderer();
     return true;
@@ -200,6 +206,7 @@ void PageRecovery::OnRendererEnded()
         return;
     m_answerWait->stop();
     m_probeOpen = false;
+    m_answered = false;
     m_dialogs.CloseOpen();
     Show(m_endedForHang ? Kind::Hung : Kind::Crashed, Shown() ? m_address : m_hooks.location());
     m_endedForHang = false;
@@ -254,7 +261,7 @@ void PageRecovery::Probe()
         return;
     }
     if (m_probeOpen) {
-        if (m_probeSent.elapsed() >= kUnansweredMs)
+        if (m_probeSent.elapsed() >= (m_answered ? kUnansweredMs : kFirstAnswerMs))
             EndRenderer();
         return;
     }
@@ -263,8 +270,10 @@ void PageRecovery::Probe()
     m_probeSent.start();
     m_page.runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
                          [self = QPointer<PageRecovery>(this), probe](const QVariant&) {
-                             if (self && probe == self->m_probe)
+                             if (self && probe == self->m_probe) {
                                  self->m_probeOpen = false;
+                                 self->m_answered = true;
+                             }
                          });
 }
 

@@ -99,6 +99,8 @@ private:
     // The question sent to the renderer last, and since when it waits for its answer.
     unsigned m_probe = 0;
     bool m_probeOpen = false;
+    // The renderer has answered a question, or delivered a document, since it started.
+    bool m_answered = false;
     QElapsedTimer m_probeSent;
 };
 

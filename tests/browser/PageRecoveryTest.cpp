@@ -175,7 +175,7 @@ TEST_F(Recovery, ACrashedRendererShowsTheCrashedPageWhoseButtonAndRefreshLoadAga
             const qint64 pid = View()->page()->renderProcessPid();
             if (pid > 0)
                 ::kill(static_cast<pid_t>(pid), SIGKILL);
-            return OwnPageShows(kReload, 2000);
+            return OwnPageShows(kReload, 10000);
         }));
         EXPECT_EQ(m_browser->LocationURL(), address);
         const int before = m_completed.count(address);

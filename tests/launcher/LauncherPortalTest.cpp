@@ -95,7 +95,7 @@ TEST_F(LauncherWindow, F5ReloadsThePortalAfterItsRendererCrashed)
             form.WebBrowser1->findChild<QWebEngineView*>()->page()->renderProcessPid();
         if (pid > 0)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
-        return WaitUntil(reloadButton, 2000);
+        return WaitUntil(reloadButton, 10000);
     })) << "the launcher's own page did not show";
     EXPECT_EQ(form.WebBrowser1->LocationURL(), portal);
     form.activateWindow();

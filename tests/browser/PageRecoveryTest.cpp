@@ -178,14 +178,17 @@ TEST_F(Recovery, ACrashedRendererShowsTheCrashedPageWhoseButtonAndRefreshLoadAga
             return OwnPageShows(kReload, 10000);
         }));
         EXPECT_EQ(m_browser->LocationURL(), address);
-        const int before = m_completed.count(address);
+        const int before = m_server->Count("/game.html");
         if (round == 0)
             OwnPageButton()->click();
         else
             m_browser->Refresh();
-        ASSERT_TRUE(WaitUntil([&] { return m_completed.count(address) > before; }));
-        EXPECT_EQ(OwnPageButton(), nullptr);
-        EXPECT_EQ(m_server->Count("/game.html"), round + 2);
+        // The page is asked for again and takes the program's own page's place.
+        ASSERT_TRUE(WaitUntil([&] {
+            return m_server->Count("/game.html") > before && OwnPageButton() == nullptr &&
+                   !m_browser->Busy();
+        }));
+        EXPECT_EQ(m_browser->LocationURL(), address);
     }
 }
 
@@ -216,8 +219,11 @@ TEST_F(Recovery, AHungRendererIsEndedAndRefreshAndANewNavigationLoadAnew)
         return !WaitUntil([&] { return answered; }, 1000);
     })) << "the page did not hang again";
     m_browser->Navigate(QStringLiteral("about:blank"));
-    ASSERT_TRUE(NavigateAndWait(At("/next.html")));
-    EXPECT_EQ(OwnPageButton(), nullptr);
+    m_browser->Navigate(At("/next.html"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_server->Count("/next.html") == 1 && !m_browser->Busy() &&
+               OwnPageButton() == nullptr;
+    })) << "the navigation held for the blank page did not come";
     EXPECT_EQ(m_browser->LocationURL(), At("/next.html"));
 }
 

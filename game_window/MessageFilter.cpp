@@ -22,9 +22,15 @@ bool IsBrowserRightButton(const Message& message)
     }
 }
 
-bool LauncherAEMessage(const Message& message)
+bool IsF5(const Message& message)
 {
-    return IsCtrlN(message) || IsBrowserRightButton(message);
+    return message.message == WM_KEYDOWN && !message.lParamBit31 && message.wParam == VK_F5;
+}
+
+LauncherDecision LauncherAEMessage(const Message& message)
+{
+    const bool refresh = IsF5(message);
+    return {refresh || IsCtrlN(message) || IsBrowserRightButton(message), refresh};
 }
 
 namespace {

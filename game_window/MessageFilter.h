@@ -49,9 +49,20 @@ bool IsCtrlN(const Message& message);
 // A right-button or context-menu message aimed inside the browser.
 bool IsBrowserRightButton(const Message& message);
 
-// The launcher's filter: whether it handles the message (Ctrl+N and right-button messages
-// inside its browser); it takes no action.
-bool LauncherAEMessage(const Message& message);
+// A key press of F5.
+bool IsF5(const Message& message);
+
+struct LauncherDecision
+{
+    bool handled = false;
+    bool refreshPortal = false; // reload the portal page, as F5 does in the game window
+
+    bool operator==(const LauncherDecision&) const = default;
+};
+
+// The launcher's filter: it handles Ctrl+N and right-button messages inside its browser, and
+// F5, on which it reloads its page.
+LauncherDecision LauncherAEMessage(const Message& message);
 
 // What the game filter needs of the game window.
 struct GameWindowState

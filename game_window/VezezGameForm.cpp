@@ -184,6 +184,8 @@ void TForm2::BuildControls()
         picture->installEventFilter(this);
 
     WebBrowser1->move(-2, -2);
+    // The window's own colour until the game page paints, never a white frame.
+    WebBrowser1->SetBackgroundColor(Qt::black);
     connect(WebBrowser1, &TWebBrowser::DocumentComplete, this,
             [this] { WebBrowser1DocumentComplete(); });
     WebBrowser1->SetDebugOutput([this](std::u16string_view line) { m_services.DebugOutput(line); });

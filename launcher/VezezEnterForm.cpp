@@ -198,6 +198,8 @@ void TForm1::CreateControls()
     WebBrowser1 = new TWebBrowser(Panel6);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->setGeometry(-2, -2, 709, 388);
+    // The blank page's decorated colour, from the first frame on.
+    WebBrowser1->SetBackgroundColor(QColor(0x0e, 0x09, 0x05));
     connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
             &TForm1::WebBrowser1NavigateComplete2);
     WebBrowser1->SetDebugOutput([this](std::u16string_view line) { m_services.DebugOutput(line); });
@@ -303,9 +305,18 @@ void TForm1::LoadPortal()
     WebBrowser1->Navigate(QString::fromStdU16String(launch::BuildRedirectAddress(JumpId, 0, ver)));
 }
 
-bool TForm1::AEMessage(const message_filter::Message& message) const
+bool TForm1::AEMessage(const message_filter::Message& message)
 {
-    return message_filter::LauncherAEMessage(message);
+    const message_filter::LauncherDecision decision = message_filter::LauncherAEMessage(message);
+    if (decision.refreshPortal)
+        RefreshPortal();
+    return decision.handled;
+}
+
+void TForm1::RefreshPortal()
+{
+    if (!WebBrowser1->LocationURL().contains(kBlankPage))
+        WebBrowser1->Refresh();
 }
 
 void TForm1::InstallDesktopShortcut()

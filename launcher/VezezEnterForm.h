@@ -98,7 +98,9 @@ private:
     // fixed size where the window manager tiles.
     void PlaceOnScreen();
 
-    bool AEMessage(const message_filter::Message& message) const;
+    bool AEMessage(const message_filter::Message& message);
+    // Reloads the portal page, unless the browser shows the blank page.
+    void RefreshPortal();
     void InstallDesktopShortcut();
     void StartLocalServer();
     void StopLocalServer();

@@ -60,17 +60,6 @@ public:
     }
 };
 
-QWebEngineScript PageReportScript()
-{
-    QWebEngineScript script;
-    script.setName(QStringLiteral("korvalin-page-reports"));
-    script.setSourceCode(QString::fromStdString(ReportScript(ReportToken())));
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
-    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    script.setRunsOnSubFrames(true);
-    return script;
-}
-
 // Checks and mends the folder and its cookie store before the engine opens them; each problem
 // is one line on standard error.
 void CheckStorage(const QString& folder)
@@ -102,7 +91,6 @@ QWebEngineProfile* CreateSharedProfile()
     profile->setUrlRequestInterceptor(new OwnSchemeGuard(profile));
     profile->installUrlSchemeHandler(ClientSchemeHandler::kScheme,
                                      new ClientSchemeHandler(profile));
-    profile->scripts()->insert(PageReportScript());
     return profile;
 }
 
@@ -121,6 +109,17 @@ CookieKeeper& SharedCookieKeeper()
 {
     SharedProfile();
     return *sharedCookieKeeper;
+}
+
+QWebEngineScript PageReportScript()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("korvalin-page-reports"));
+    script.setSourceCode(QString::fromStdString(ReportScript(ReportToken())));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setRunsOnSubFrames(true);
+    return script;
 }
 
 const std::string& ReportToken()

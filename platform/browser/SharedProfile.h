@@ -3,6 +3,7 @@
 #include <string>
 
 class QWebEngineProfile;
+class QWebEngineScript;
 
 namespace browser {
 
@@ -19,5 +20,9 @@ CookieKeeper& SharedCookieKeeper();
 
 // The token that marks this process's page reports (see PageReports.h).
 const std::string& ReportToken();
+
+// The report script, marked with the token, for each page's own scripts: the engine gives a
+// page's own scripts to a renderer that replaces a crashed one, the profile's only to the first.
+QWebEngineScript PageReportScript();
 
 } // namespace browser

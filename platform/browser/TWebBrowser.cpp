@@ -2,6 +2,8 @@
 
 #include "CookieKeeper.h"
 #include "NavigationGate.h"
+#include "PageDialogs.h"
+#include "PageRecovery.h"
 #include "PageReports.h"
 #include "SharedProfile.h"
 #include "TrustedHosts.h"
@@ -9,8 +11,8 @@
 
 #include <QChildEvent>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QStackedLayout>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
@@ -18,6 +20,7 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <deque>
 #include <functional>
@@ -30,16 +33,18 @@ namespace {
 
 // Takes the page reports out of the page's console. Everything else that pages write there is
 // theirs and is dropped, as are the errors of the scripts the windows run. Every navigation of
-// the page and of its frames goes to the browser's policy first.
+// the page and of its frames goes to the browser's policy first. The page's dialogs hold none of
+// the windows' input.
 class ReportingPage : public QWebEnginePage
 {
 public:
     using ReportHandler = std::function<void(const browser::PageReport&)>;
     using NavigationHandler = std::function<bool(const QUrl&, NavigationType, bool)>;
 
-    ReportingPage(QWebEngineProfile* profile, ReportHandler handler, NavigationHandler navigation)
+    ReportingPage(QWebEngineProfile* profile, ReportHandler handler, NavigationHandler navigation,
+                  browser::PageDialogs& dialogs)
         : QWebEnginePage(profile), m_handler(std::move(handler)),
-          m_navigation(std::move(navigation))
+          m_navigation(std::move(navigation)), m_dialogs(dialogs)
     {
     }
 
@@ -52,6 +57,17 @@ protected:
     // The browser shows one page: a new window is never made here (see OnNewWindow).
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
 
+    void javaScriptAlert(const QUrl&, const QString& message) override { m_dialogs.Alert(message); }
+    bool javaScriptConfirm(const QUrl&, const QString& message) override
+    {
+        return m_dialogs.Confirm(message);
+    }
+    bool javaScriptPrompt(const QUrl&, const QString& message, const QString& value,
+                          QString* result) override
+    {
+        return m_dialogs.Prompt(message, value, result);
+    }
+
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
                                   const QString&) override
     {
@@ -62,6 +78,7 @@ protected:
 private:
     ReportHandler m_handler;
     NavigationHandler m_navigation;
+    browser::PageDialogs& m_dialogs;
 };
 
 // Notes when the player last clicked or pressed a key in the page: the engine tells no user
@@ -111,6 +128,9 @@ protected:
 private:
     QElapsedTimer m_clicked;
 };
+
+// How long a blank page may take to replace a page before the navigations held for it go on.
+constexpr int kBlankPageWaitMs = 5000;
 
 // Whether the address names a scheme: letters, digits, '+', '-' or '.' after a first letter,
 // then ':'.
@@ -162,9 +182,12 @@ public:
     void LogRefusal(std::u16string_view prefix, const QString& address);
 
     TWebBrowser* q;
+    browser::PageDialogs dialogs;
     std::unique_ptr<ReportingPage> page;
     QWebEngineView* view;
     PageInputWatch input;
+    QStackedLayout* stack;
+    std::unique_ptr<browser::PageRecovery> recovery;
     browser::NavigationGate gate;
     // The navigation to start once the network layer is there again after a cache clearing.
     std::optional<QString> heldForRestart;
@@ -178,6 +201,7 @@ public:
             debugOutput(line);
     }};
     QTimer refusalFlush;
+    QTimer blankWait;
     // From handing a navigation to the engine until the engine's loading state first changes.
     bool starting = false;
     unsigned starts = 0;
@@ -197,15 +221,27 @@ public:
 };
 
 TWebBrowser::Impl::Impl(TWebBrowser* browser)
-    : q(browser),
+    : q(browser), dialogs(*browser),
       page(std::make_unique<ReportingPage>(
           browser::SharedProfile(), [this](const browser::PageReport& report) { OnReport(report); },
           [this](const QUrl& url, QWebEnginePage::NavigationType type, bool mainFrame) {
               return AcceptNavigation(url, type, mainFrame);
-          })),
-      view(new QWebEngineView(browser)), input(view)
+          },
+          dialogs)),
+      view(new QWebEngineView(browser)), input(view), stack(new QStackedLayout(browser))
 {
+    page->scripts().insert(browser::PageReportScript());
     view->setPage(page.get());
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(view);
+    recovery = std::make_unique<browser::PageRecovery>(
+        *page, *view, *stack, dialogs,
+        browser::PageRecovery::Hooks{[this](const QString& address) { Navigate(address); },
+                                     [this] { return q->LocationURL(); },
+                                     [this] {
+                                         starting = false;
+                                         StartHeld(gate.MainFrameSettled());
+                                     }});
     QObject::connect(page.get(), &QWebEnginePage::loadingChanged, q,
                      [this](const QWebEngineLoadingInfo& info) { OnLoadingChanged(info); });
     readBound.setSingleShot(true);
@@ -221,6 +257,13 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
         if (!refusals.Flush(browser::RefusalLog::Clock::now()))
             refusalFlush.stop();
     });
+    // A renderer that does not answer never delivers the blank page.
+    blankWait.setSingleShot(true);
+    blankWait.setInterval(kBlankPageWaitMs);
+    QObject::connect(&blankWait, &QTimer::timeout, q, [this] {
+        if (gate.Pending() && !recovery->EndIfUnanswered())
+            StartHeld(gate.MainFrameSettled());
+    });
 }
 
 TWebBrowser::Impl::~Impl()
@@ -231,8 +274,14 @@ TWebBrowser::Impl::~Impl()
 
 void TWebBrowser::Impl::Navigate(const QString& address)
 {
+    // A dialog the page waits on would hold the navigation up.
+    if (!address.isEmpty())
+        dialogs.CloseOpen();
+    const bool waited = gate.Pending();
     if (auto now = gate.Navigate(address.toStdString()))
         Start(QString::fromStdString(*now));
+    if (gate.Pending() && !waited)
+        blankWait.start();
 }
 
 void TWebBrowser::Impl::Start(const QString& address)
@@ -247,6 +296,7 @@ void TWebBrowser::Impl::Start(const QString& address)
         heldForRestart = address;
         return;
     }
+    recovery->Starting();
     if (OnlyTheEngineParses(address)) {
         const auto target =
             QString::fromStdString(browser::ScriptStringLiteral(address.toStdString()));
@@ -293,6 +343,7 @@ void TWebBrowser::Impl::Tell(const browser::PageReport& report)
             documentAddress = address;
             title.clear();
             ++documents;
+            recovery->DocumentArrived(address);
         }
         emit q->NavigateComplete2(address, source);
         // After the signal, so that what its receivers do in the arrived document comes first.
@@ -412,9 +463,6 @@ void TWebBrowser::Impl::OnLoadingChanged(const QWebEngineLoadingInfo& info)
 
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), m_impl(std::make_unique<Impl>(this))
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_impl->view);
     // Focus given to the browser goes on to the page, which handles its keys itself.
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_impl->view);
@@ -429,6 +477,7 @@ void TWebBrowser::Navigate(const QString& address)
 
 void TWebBrowser::Stop()
 {
+    m_impl->dialogs.CloseOpen();
     // A blank page on its way arrives still, held for the network layer or not.
     if (!m_impl->gate.Stop())
         return;
@@ -441,12 +490,19 @@ void TWebBrowser::Refresh()
 {
     if (!m_impl->gate.RefreshAllowed())
         return;
-    m_impl->ownReloadOnItsWay = true;
-    m_impl->page->triggerAction(QWebEnginePage::Reload);
+    m_impl->dialogs.CloseOpen();
+    if (m_impl->recovery->Shown()) {
+        m_impl->recovery->LoadAgain();
+    } else {
+        m_impl->ownReloadOnItsWay = true;
+        m_impl->page->triggerAction(QWebEnginePage::Reload);
+    }
 }
 
 QString TWebBrowser::LocationURL() const
 {
+    if (m_impl->recovery->Shown())
+        return m_impl->recovery->Address();
     const QUrl shown = m_impl->page->url();
     if (!shown.isEmpty() && shown != QUrl(m_impl->documentAddress))
         return shown.toString(QUrl::FullyEncoded);
@@ -463,6 +519,11 @@ void TWebBrowser::Discard()
 {
     if (!m_impl->page->isVisible())
         m_impl->page->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+}
+
+void TWebBrowser::SetBackgroundColor(const QColor& colour)
+{
+    m_impl->recovery->SetBackgroundColor(colour);
 }
 
 void TWebBrowser::ExecScript(const QString& script)

@@ -2,6 +2,7 @@
 
 #include "platform/browser/NavigationPolicy.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,11 @@ class QObject;
 // profile that every browser of the process shares (cookies and cache on disk, see
 // BrowserEngine.h). Everything runs on the UI thread; the operations return at once and the two
 // signals report what the page did.
+//
+// When the web fails the page, the browser shows a page of the program's own in its place: an
+// offline page that loads the address again by itself, or a crashed or hung page with a button
+// (and Refresh) to load it again. A renderer that stops answering for a few seconds is ended.
+// The page's JavaScript dialogs hold none of the windows' input.
 //
 // Addresses are text exactly as the engine holds it: "%E4%B8%AD" stays escaped, a space reads
 // "%20", "|" and "#fragment" stay. Addresses of the launch scheme ("client://loadgame|...") work
@@ -41,7 +47,8 @@ public:
     // Loads the current page again; nothing while a blank page is on its way.
     void Refresh();
     // The address of the page shown: its document's address, or, where the page's address has
-    // since changed within that document or the engine shows its error page, the page's address.
+    // since changed within that document or the load failed, the page's address. While the
+    // program's own page stands in for the page, the address it loads again.
     QString LocationURL() const;
     // True while the page loads, and while a blank page is on its way.
     bool Busy() const;
@@ -49,6 +56,9 @@ public:
     // next Navigate loads anew as ever. Nothing while the browser is shown. Not to be called
     // from inside one of the signals below: the page is still at work there.
     void Discard();
+    // The colour shown before a page has painted, behind a page without a background of its
+    // own, and behind the program's own pages: the frame's colour, so that no frame is white.
+    void SetBackgroundColor(const QColor& colour);
 
     // Runs JavaScript in the page's own script world, as the page's scripts run. The result is
     // not used; errors are ignored.

@@ -3,10 +3,10 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
-LocalHttpServer::LocalHttpServer()
+LocalHttpServer::LocalHttpServer(quint16 port)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &LocalHttpServer::Accept);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(QHostAddress::LocalHost, port);
 }
 
 QString LocalHttpServer::Address(const QString& path) const

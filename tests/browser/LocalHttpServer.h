@@ -34,7 +34,8 @@ public:
         int connection = 0;
     };
 
-    LocalHttpServer();
+    // Listens on the port, or on one the system picks.
+    explicit LocalHttpServer(quint16 port = 0);
     LocalHttpServer(const LocalHttpServer&) = delete;
     LocalHttpServer& operator=(const LocalHttpServer&) = delete;
 

@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -306,7 +307,7 @@ TEST_F(Navigation, AnEmptyAddressStartsNothing)
     EXPECT_EQ(seen.navigated, (QStringList{At("/a.html"), At("/b.html")}));
 }
 
-TEST_F(Navigation, AFailedLoadShowsTheEnginesErrorPage)
+TEST_F(Navigation, AFailedLoadShowsTheProgramsOwnPageNotTheEngines)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
@@ -317,10 +318,19 @@ TEST_F(Navigation, AFailedLoadShowsTheEnginesErrorPage)
     browser::ProcessTrustedHosts().Add("127.0.0.1:" + std::to_string(closed.serverPort()));
     closed.close();
     browser.Navigate(address);
-    ASSERT_TRUE(WaitUntil([&] { return !seen.completed.isEmpty(); }));
-    // The engine's own error document stands in the page, under its own address.
-    EXPECT_EQ(seen.navigated, QStringList{QStringLiteral("chrome-error://chromewebdata/")});
+    const auto ownPageButton = [&] {
+        for (auto* button : browser.findChildren<QPushButton*>())
+            if (button->isVisible())
+                return button;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return ownPageButton() != nullptr; }));
+    EXPECT_EQ(ownPageButton()->text(), QStringLiteral("立即重试"));
     EXPECT_EQ(browser.LocationURL(), address);
+    // Whatever the engine puts in the page stands beneath the program's own page.
+    auto* view = browser.findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(ownPageButton()->parentWidget()->geometry().contains(view->geometry()));
 }
 
 TEST_F(Navigation, RefreshLoadsThePageAgain)

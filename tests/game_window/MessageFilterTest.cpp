@@ -14,6 +14,11 @@ void PrintTo(const GameDecision& d, std::ostream* os)
         << d.writeDebugLine << "}";
 }
 
+void PrintTo(const LauncherDecision& d, std::ostream* os)
+{
+    *os << "{handled " << d.handled << ", refresh " << d.refreshPortal << "}";
+}
+
 } // namespace message_filter
 
 namespace {
@@ -51,6 +56,7 @@ struct LauncherCase
     const char* name;
     Message message;
     bool handled;
+    bool refreshPortal = false;
 
     friend void PrintTo(const LauncherCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -62,7 +68,7 @@ class LauncherAEMessageTest : public testing::TestWithParam<LauncherCase>
 TEST_P(LauncherAEMessageTest, Handles)
 {
     const auto& c = GetParam();
-    EXPECT_EQ(LauncherAEMessage(c.message), c.handled);
+    EXPECT_EQ(LauncherAEMessage(c.message), (LauncherDecision{c.handled, c.refreshPortal}));
 }
 
 const LauncherCase kLauncherCases[] = {
@@ -72,7 +78,11 @@ const LauncherCase kLauncherCases[] = {
     {"CtrlWithAnotherLetter", KeyDown(VK_M, true), false},
     {"CtrlNReleased", KeyUp(VK_N, true), false},
     {"CtrlNPressWithTransitionBit", {WM_KEYDOWN, VK_N, true, true, false, false}, false},
-    {"F5", KeyDown(VK_F5), false},
+    {"F5", KeyDown(VK_F5), true, true},
+    {"F5AimedAtThePage", {WM_KEYDOWN, VK_F5, false, false, true, false}, true, true},
+    {"CtrlF5", KeyDown(VK_F5, true), true, true},
+    {"F5Released", KeyUp(VK_F5), false},
+    {"F9", KeyDown(VK_F9), false},
     {"RightButtonDownOverThePage", Mouse(WM_RBUTTONDOWN, true), true},
     {"RightDoubleClickOverThePage", Mouse(WM_RBUTTONDBLCLK, true), true},
     {"NonClientRightButtonDownOverThePage", Mouse(WM_NCRBUTTONDOWN, true), true},

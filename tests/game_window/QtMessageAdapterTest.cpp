@@ -111,7 +111,7 @@ protected:
         Adapter().InstallMessageFilter(
             [this](const Message& message) {
                 m_seen.push_back(message);
-                return LauncherAEMessage(message);
+                return LauncherAEMessage(message).handled;
             },
             [this](QObject* object) { return InsideBrowser(object); });
     }

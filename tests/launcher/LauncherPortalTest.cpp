@@ -22,6 +22,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWindow>
+#include <csignal>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -58,11 +59,52 @@ TEST_F(LauncherWindow, TheFirstBlankPageIsDecoratedOnceWhileThePortalLoads)
     EXPECT_EQ(QUrl::fromPercentEncoding(Server().Requests("/state").at(0).query),
               QStringLiteral("loading……|rgb(14, 9, 5)|-webkit-center|no"));
 
-    // A later blank page stays plain.
+    // A later blank page stays plain: no text and no colour of its own, the frame's colour
+    // behind it.
     ASSERT_TRUE(NavigateAndWait(kBlank));
     EXPECT_EQ(m_navigated.count(kBlank), 2);
-    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(page) == QColor(Qt::white); }))
+    form.WebBrowser1->ExecScript(
+        QStringLiteral("new Image().src = '%1?' + encodeURIComponent([document.body.innerText, "
+                       "getComputedStyle(document.body).backgroundColor].join('|'));")
+            .arg(At(QStringLiteral("/state"))));
+    ASSERT_TRUE(WaitUntil([&] { return Server().Count("/state") == 2; }));
+    EXPECT_EQ(QUrl::fromPercentEncoding(Server().Requests("/state").at(1).query),
+              QStringLiteral("|rgba(0, 0, 0, 0)"));
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(page) == QColor(0x0e, 0x09, 0x05); }))
         << ScreenPixel(page).name().toStdString();
+}
+
+// The portal's renderer ends: the launcher shows its own page, and F5 loads the portal again.
+TEST_F(LauncherWindow, F5ReloadsThePortalAfterItsRendererCrashed)
+{
+    TForm1& form = Open();
+    Server().Serve(
+        "/portal.html",
+        {QByteArrayLiteral("<!DOCTYPE html><title>Portal</title>portal"), "no-store", {}});
+    const QString portal = At(QStringLiteral("/portal.html"));
+    ASSERT_TRUE(NavigateAndWait(portal));
+    const auto reloadButton = [&] {
+        for (auto* button : form.WebBrowser1->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("重新加载"))
+                return true;
+        return false;
+    };
+    // The page may name its renderer a moment after it has changed it.
+    ASSERT_TRUE(WaitUntil([&] {
+        const qint64 pid =
+            form.WebBrowser1->findChild<QWebEngineView*>()->page()->renderProcessPid();
+        if (pid > 0)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        return WaitUntil(reloadButton, 10000);
+    })) << "the launcher's own page did not show";
+    EXPECT_EQ(form.WebBrowser1->LocationURL(), portal);
+    form.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }));
+    const int before = m_completed.count(portal);
+    ASSERT_TRUE(Xdo({QStringLiteral("key"), QStringLiteral("F5")}));
+    ASSERT_TRUE(WaitUntil([&] { return m_completed.count(portal) > before; }));
+    EXPECT_EQ(Server().Count("/portal.html"), 2);
+    EXPECT_FALSE(reloadButton());
 }
 
 TEST_F(LauncherWindow, ThePortalLoadsThroughTheRedirectPage)

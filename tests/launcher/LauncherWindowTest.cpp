@@ -109,9 +109,14 @@ TEST_F(LauncherWindow, IsLaidOutFramelessAndCentredWithItsServerAndShortcut)
     EXPECT_EQ(form.IdTCPServer0.MaxConnections(), 0u);
     EXPECT_TRUE(Listening(LauncherPort));
 
-    // The portal's redirect page was asked for; with no resource server the engine's error page
-    // stands in and leaves the launcher as it is.
-    ASSERT_TRUE(WaitUntil([&] { return m_navigated.size() >= 2; }));
+    // The portal's redirect page was asked for; with no resource server the program's offline
+    // page stands in and leaves the launcher as it is.
+    ASSERT_TRUE(WaitUntil([&] {
+        for (auto* button : form.WebBrowser1->findChildren<QPushButton*>())
+            if (button->isVisible() && button->text() == QStringLiteral("立即重试"))
+                return true;
+        return false;
+    }));
     EXPECT_EQ(m_navigated.first(), kBlank);
     EXPECT_FALSE(FirstBlankLoad);
     EXPECT_TRUE(form.isVisible());

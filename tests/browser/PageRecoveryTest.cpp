@@ -1,0 +1,230 @@
+#include "LocalHttpServer.h"
+#include "platform/browser/BrowserEngine.h"
+#include "platform/browser/TWebBrowser.h"
+#include "support/QtTestSupport.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+int argc = 1;
+char arg0[] = "page_recovery_test";
+char* argv[] = {arg0, nullptr};
+
+QByteArray Page(const QString& head, const QString& body)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">%1</head>"
+                          "<body>%2</body></html>")
+        .arg(head, body)
+        .toUtf8();
+}
+
+// A port on which nothing listens.
+quint16 ClosedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// One browser in a window of its own, in a private profile, with a page server on loopback.
+class Recovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        static bool applicationMade = false;
+        ASSERT_FALSE(applicationMade) << "the engine starts once per process: run one test each";
+        applicationMade = true;
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
+        browser::PrepareEngine();
+        m_app = std::make_unique<QApplication>(argc, argv);
+        m_server = std::make_unique<LocalHttpServer>();
+        ASSERT_TRUE(m_server->Listening());
+        m_window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(m_window.get());
+        m_browser = new TWebBrowser(m_window.get());
+        layout->addWidget(m_browser);
+        QObject::connect(m_browser, &TWebBrowser::DocumentComplete,
+                         [this](const QString& address) { m_completed << address; });
+        m_window->resize(640, 400);
+        m_window->show();
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_server.reset();
+        m_app.reset();
+    }
+
+    QString At(const QString& path) const { return m_server->Address(path); }
+    void Serve(const QByteArray& path, const QString& head, const QString& body)
+    {
+        m_server->Serve(path, {Page(head, body), "no-store", {}});
+    }
+
+    ::testing::AssertionResult NavigateAndWait(const QString& address)
+    {
+        const auto before = m_completed.count(address);
+        m_browser->Navigate(address);
+        if (WaitUntil([&] { return m_completed.count(address) > before; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "no document completed at " << address.toStdString();
+    }
+
+    QWebEngineView* View() const { return m_browser->findChild<QWebEngineView*>(); }
+
+    // The button of the program's own page, while that page is shown.
+    QPushButton* OwnPageButton() const
+    {
+        for (auto* button : m_browser->findChildren<QPushButton*>())
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    }
+    QString OwnPageButtonText() const
+    {
+        const QPushButton* button = OwnPageButton();
+        return button ? button->text() : QString();
+    }
+    // Waits until the program's own page shows, with the button's text.
+    ::testing::AssertionResult OwnPageShows(const QString& button, int timeoutMs = 30000)
+    {
+        if (WaitUntil([&] { return OwnPageButtonText() == button; }, timeoutMs))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure()
+               << "the program's own page did not show with " << button.toStdString()
+               << "; shown: " << OwnPageButtonText().toStdString();
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<LocalHttpServer> m_server;
+    std::unique_ptr<QWidget> m_window;
+    TWebBrowser* m_browser = nullptr;
+    QStringList m_completed;
+};
+
+const QString kRetry = QStringLiteral("立即重试");
+const QString kReload = QStringLiteral("重新加载");
+
+TEST_F(Recovery, ARefusedConnectionShowsTheOfflinePageUntilTheServerComesBack)
+{
+    const quint16 port = ClosedPort();
+    const QString address = QStringLiteral("http://127.0.0.1:%1/portal.html").arg(port);
+    m_browser->Navigate(address);
+    ASSERT_TRUE(OwnPageShows(kRetry));
+    EXPECT_EQ(m_browser->LocationURL(), address);
+
+    LocalHttpServer back(port);
+    ASSERT_TRUE(back.Listening());
+    back.Serve("/portal.html", {Page("<title>Portal</title>", "portal"), "no-store", {}});
+    ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(address); }, 60000))
+        << "the page did not come by itself";
+    EXPECT_EQ(OwnPageButton(), nullptr);
+    EXPECT_EQ(m_browser->LocationURL(), address);
+    EXPECT_EQ(m_browser->DocumentTitle(), QStringLiteral("Portal"));
+}
+
+TEST_F(Recovery, ASilentServerShowsTheOfflinePageAfterTheTimeOutAndThePageComesWhenItAnswers)
+{
+    Serve("/game.html", "<title>Game</title>", "game");
+    m_server->Hold("/game.html");
+    const QString address = At("/game.html");
+    m_browser->Navigate(address);
+    ASSERT_TRUE(WaitUntil([&] { return m_server->Count("/game.html") == 1; }));
+    EXPECT_EQ(OwnPageButton(), nullptr) << "the page waits for its answer a while";
+    ASSERT_TRUE(OwnPageShows(kRetry, 40000));
+    EXPECT_EQ(m_browser->LocationURL(), address);
+    m_server->Release("/game.html");
+    ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(address); }, 60000));
+    EXPECT_EQ(OwnPageButton(), nullptr);
+    EXPECT_GE(m_server->Count("/game.html"), 2);
+}
+
+TEST_F(Recovery, ACrashedRendererShowsTheCrashedPageWhoseButtonAndRefreshLoadAgain)
+{
+    Serve("/game.html", "<title>Game</title>", "game");
+    const QString address = At("/game.html");
+    ASSERT_TRUE(NavigateAndWait(address));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The page may name its renderer a moment after it has changed it.
+        ASSERT_TRUE(WaitUntil([&] {
+            const qint64 pid = View()->page()->renderProcessPid();
+            if (pid > 0)
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+            return OwnPageShows(kReload, 10000);
+        }));
+        EXPECT_EQ(m_browser->LocationURL(), address);
+        const int before = m_server->Count("/game.html");
+        if (round == 0)
+            OwnPageButton()->click();
+        else
+            m_browser->Refresh();
+        // The page is asked for again and takes the program's own page's place.
+        ASSERT_TRUE(WaitUntil([&] {
+            return m_server->Count("/game.html") > before && OwnPageButton() == nullptr &&
+                   !m_browser->Busy();
+        }));
+        EXPECT_EQ(m_browser->LocationURL(), address);
+    }
+}
+
+TEST_F(Recovery, AHungRendererIsEndedAndRefreshAndANewNavigationLoadAnew)
+{
+    // The page stops answering right after it has loaded.
+    Serve("/hung.html", "<title>Hung</title>",
+          "<script>addEventListener('load', () => setTimeout(() => { for (;;) {} }, 200));"
+          "</script>");
+    Serve("/next.html", "<title>Next</title>", "next");
+    const QString hung = At("/hung.html");
+    ASSERT_TRUE(NavigateAndWait(hung));
+    const qint64 pid = View()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(OwnPageShows(QStringLiteral("重新加载")));
+    EXPECT_NE(::kill(static_cast<pid_t>(pid), 0), 0) << "the renderer is gone";
+    EXPECT_EQ(m_browser->LocationURL(), hung);
+
+    // Loaded anew, it hangs again; the blank page and the navigation held for it still come.
+    const int before = m_completed.count(hung);
+    m_browser->Refresh();
+    ASSERT_TRUE(WaitUntil([&] { return m_completed.count(hung) > before; }));
+    EXPECT_EQ(m_server->Count("/hung.html"), 2);
+    ASSERT_TRUE(WaitUntil([&] {
+        bool answered = false;
+        View()->page()->runJavaScript(QStringLiteral("0"),
+                                      [&](const QVariant&) { answered = true; });
+        return !WaitUntil([&] { return answered; }, 1000);
+    })) << "the page did not hang again";
+    m_browser->Navigate(QStringLiteral("about:blank"));
+    m_browser->Navigate(At("/next.html"));
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_server->Count("/next.html") == 1 && !m_browser->Busy() &&
+               OwnPageButton() == nullptr;
+    })) << "the navigation held for the blank page did not come";
+    EXPECT_EQ(m_browser->LocationURL(), At("/next.html"));
+}
+
+} // namespace

@@ -122,7 +122,7 @@ TForm2::TForm2(desktop::DesktopServices& services)
       GraphicButton6(Button(Panel3, assets::game::kChangeServer, 70, 22, 56, 20)),
       Panel2(new QWidget(this)), WebBrowser1(new TWebBrowser(Panel2)),
       TrayIcon1(new TTrayIcon(this)), Timer1(new QTimer(this)), m_services(services),
-      m_trayClickSettles(new QTimer(this)), m_comingBack(new QTimer(this))
+      m_comingBack(new QTimer(this)), m_trayClickSettles(new QTimer(this))
 {
     BuildControls();
     WireServer();

@@ -1,6 +1,7 @@
 #include "LocalHttpServer.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/browser/TrustedHosts.h"
 #include "support/QtTestSupport.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <string>
 
 void PrintTo(const QString& text, std::ostream* out)
 {
@@ -60,6 +62,7 @@ protected:
         m_app = std::make_unique<QApplication>(argc, argv);
         m_server = std::make_unique<LocalHttpServer>();
         ASSERT_TRUE(m_server->Listening());
+        browser::ProcessTrustedHosts().Add(m_server->HostAndPort());
         m_window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(m_window.get());
         m_browser = new TWebBrowser(m_window.get());
@@ -133,6 +136,7 @@ TEST_F(Recovery, ARefusedConnectionShowsTheOfflinePageUntilTheServerComesBack)
 {
     const quint16 port = ClosedPort();
     const QString address = QStringLiteral("http://127.0.0.1:%1/portal.html").arg(port);
+    browser::ProcessTrustedHosts().Add("127.0.0.1:" + std::to_string(port));
     m_browser->Navigate(address);
     ASSERT_TRUE(OwnPageShows(kRetry));
     EXPECT_EQ(m_browser->LocationURL(), address);

@@ -54,8 +54,9 @@ void PlayersDay::StartTheDay()
     // Centred on the screen where that leaves it in the work area; small screens have steps of
     // their own.
     const QRect centred(screen.center() - QRect(QPoint(), kLauncherSize).center(), kLauncherSize);
-    if (ReadWorkArea().contains(centred))
+    if (ReadWorkArea().contains(centred)) {
         EXPECT_EQ(m_launcher, centred) << "the launcher is not centred";
+    }
 
     // The game window has read the work area by the time the launcher shows. It takes 90 % of
     // it by the 32-bit factor, truncated, centred from the screen origin: 1920 x 1052 gives
@@ -320,9 +321,10 @@ void PlayersDay::SeeTheBubbleBesideTheDesktopIcon()
 {
     // A window manager without the mode (fluxbox) leaves the windows where they are.
     if (m_x->RootProperty("_NET_SUPPORTED").value_or("").find("_NET_SHOWING_DESKTOP") !=
-        std::string::npos)
+        std::string::npos) {
         EXPECT_TRUE(WaitFor([&] { return m_x->RootProperty("_NET_SHOWING_DESKTOP") == "1"; }))
             << "the desktop was not shown; " << Scene();
+    }
     const QRect expected(kIconPosition + QPoint(kAnchorOffset, kAnchorOffset), kTipSize);
     const auto tip = WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
     ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();

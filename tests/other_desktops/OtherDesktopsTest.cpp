@@ -173,7 +173,7 @@ protected:
             const auto cookie =
                 xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
             xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
-            const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+            const xcb_atom_t value = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
             std::free(reply);
             return value;
         };

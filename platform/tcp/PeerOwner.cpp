@@ -21,9 +21,39 @@ struct Request
     inet_diag_req_v2 body;
 };
 
+// A request about TCP sockets of the family in the given states; the caller names the sockets.
+Request TcpRequest(int family, std::uint32_t states, std::uint16_t flags)
+{
+    Request request{};
+    request.header.nlmsg_len = sizeof request;
+    request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+    request.header.nlmsg_flags = flags;
+    request.body.sdiag_family = static_cast<__u8>(family);
+    request.body.sdiag_protocol = IPPROTO_TCP;
+    request.body.idiag_states = states;
+    request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+    request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+    return request;
+}
+
 std::string ErrorText(const char* what, int error)
 {
     return std::string(what) + ": " + std::strerror(error);
+}
+
+// Numbers the request as the next of the socket's and sends it to the kernel; the error text,
+// empty when it went.
+std::string Send(int netlink, unsigned& sequence, Request& request)
+{
+    request.header.nlmsg_seq = ++sequence;
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    ssize_t sent;
+    do
+        sent = ::sendto(netlink, &request, sizeof request, 0, reinterpret_cast<sockaddr*>(&kernel),
+                        sizeof kernel);
+    while (sent < 0 && errno == EINTR);
+    return sent < 0 ? ErrorText("socket diagnostics refused the request", errno) : std::string();
 }
 
 // Either the diagnostics of the socket that was asked for, or the error the kernel answered with
@@ -88,29 +118,13 @@ PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection, const sockaddr_in& peer)
 
     // Asks for the socket whose own end is `from` and whose far end is `to`.
     auto ask = [this](const sockaddr_in& from, const sockaddr_in& to, Answer& answer) {
-        Request request{};
-        request.header.nlmsg_len = sizeof request;
-        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-        request.header.nlmsg_flags = NLM_F_REQUEST;
-        request.header.nlmsg_seq = ++m_sequence;
-        request.body.sdiag_family = AF_INET;
-        request.body.sdiag_protocol = IPPROTO_TCP;
-        request.body.idiag_states = ~0u;
+        Request request = TcpRequest(AF_INET, ~0u, NLM_F_REQUEST);
         request.body.id.idiag_sport = from.sin_port;
         request.body.id.idiag_dport = to.sin_port;
         std::memcpy(request.body.id.idiag_src, &from.sin_addr, sizeof from.sin_addr);
         std::memcpy(request.body.id.idiag_dst, &to.sin_addr, sizeof to.sin_addr);
-        request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-        request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-        sockaddr_nl kernel{};
-        kernel.nl_family = AF_NETLINK;
-        ssize_t sent;
-        do
-            sent = ::sendto(m_netlink.Get(), &request, sizeof request, 0,
-                            reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
-        while (sent < 0 && errno == EINTR);
-        if (sent < 0)
-            return ErrorText("socket diagnostics refused the request", errno);
+        if (auto error = Send(m_netlink.Get(), m_sequence, request); !error.empty())
+            return error;
         alignas(nlmsghdr) char reply[1024];
         for (;;) {
             auto got = ::recv(m_netlink.Get(), reply, sizeof reply, 0);
@@ -176,26 +190,10 @@ PeerOwner PeerOwnerLookup::OwnerOfListener(std::uint16_t port)
         return unavailable;
     }
     for (const auto family : {AF_INET, AF_INET6}) {
-        Request request{};
-        request.header.nlmsg_len = sizeof request;
-        request.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-        request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-        request.header.nlmsg_seq = ++m_sequence;
-        request.body.sdiag_family = static_cast<__u8>(family);
-        request.body.sdiag_protocol = IPPROTO_TCP;
-        request.body.idiag_states = 1u << TCP_LISTEN;
+        Request request = TcpRequest(family, 1u << TCP_LISTEN, NLM_F_REQUEST | NLM_F_DUMP);
         request.body.id.idiag_sport = htons(port);
-        request.body.id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
-        request.body.id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
-        sockaddr_nl kernel{};
-        kernel.nl_family = AF_NETLINK;
-        ssize_t sent;
-        do
-            sent = ::sendto(m_netlink.Get(), &request, sizeof request, 0,
-                            reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
-        while (sent < 0 && errno == EINTR);
-        if (sent < 0) {
-            unavailable.error = ErrorText("socket diagnostics refused the request", errno);
+        if (auto error = Send(m_netlink.Get(), m_sequence, request); !error.empty()) {
+            unavailable.error = error;
             return unavailable;
         }
         // The kernel answers a dump in as many messages as it takes, then NLMSG_DONE. The whole

@@ -95,7 +95,7 @@ else
 fi
 pids+=($!)
 for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.05
 done
 
@@ -117,7 +117,7 @@ fi
         >"$work/trayer.log" 2>&1 &
     tray=$!
     for _ in $(seq 100); do
-        xprop -root _NET_WORKAREA 2>/dev/null | grep -q ", $((${screen#*x} - 28))" && break 2
+        timeout 2 xprop -root _NET_WORKAREA 2>/dev/null | grep -q ", $((${screen#*x} - 28))" && break 2
         sleep 0.05
     done
     [[ $attempt -eq 3 ]] && break # keep the last tray, strip or not

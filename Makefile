@@ -1,5 +1,7 @@
 # The two commands of README.md, and the helpers behind them.
-BUILD ?= build
+# build/, or where the checkout lies below a folder other users can change, a folder of the
+# user's cache that build/ links to (scripts/build-folder.sh).
+BUILD ?= $(shell scripts/build-folder.sh)
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_SMOKE_SECONDS ?= 5
@@ -22,7 +24,7 @@ build: configure
 # as root in a network namespace of its own, so the program's fixed ports are the tests' alone.
 # The fuzz target is built and run briefly first, so that a broken fuzz build fails here too.
 test: build fuzz-smoke
-	cd $(BUILD) && ../scripts/private-network.sh ../scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
+	cd $(BUILD) && $(CURDIR)/scripts/private-network.sh $(CURDIR)/scripts/xsession.sh ctest -j $(JOBS) --output-on-failure --timeout 600
 
 # The program's quit path on the heavier desktops (KDE Plasma, Xfce, MATE), each in a session of
 # its own; installs them first (scripts/deps.sh --desktops) and prints the matrix README shows.
@@ -74,4 +76,4 @@ package-check: build
 	@scripts/check-package.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) build $(FUZZ_BUILD)

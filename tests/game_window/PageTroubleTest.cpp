@@ -3,6 +3,7 @@
 #include "platform/browser/TWebBrowser.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
@@ -84,12 +85,14 @@ TEST_F(GameWindowTest, AnAlertLoopBlocksNoControlAndIsSilencedAfterAFew)
         std::function<void()> act;
         std::function<bool()> done;
     };
+    // The page's requests when the step first acted: a reload is seen as one more.
+    int requestsBefore = 0;
     const std::vector<Step> steps = {
-        {[&] { click(refresh()); }, [&] { return requests() == 2; }},
+        {[&] { click(refresh()); }, [&] { return requests() > requestsBefore; }},
         {[&] {
              XdoLater({QStringLiteral("key"), QStringLiteral("F5")});
          },
-         [&] { return requests() == 3; }},
+         [&] { return requests() > requestsBefore; }},
         {[&] {
              XdoLater({QStringLiteral("key"), QStringLiteral("F9")});
          },
@@ -99,6 +102,9 @@ TEST_F(GameWindowTest, AnAlertLoopBlocksNoControlAndIsSilencedAfterAFew)
     };
     std::size_t step = 0;
     bool acted = false;
+    // A click or key sent while the window manager still places or focuses a window can miss;
+    // a step whose effect has not come within a few seconds acts again.
+    QElapsedTimer sinceActed;
     int shownAfterTheSteps = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -112,8 +118,11 @@ TEST_F(GameWindowTest, AnAlertLoopBlocksNoControlAndIsSilencedAfterAFew)
             if (acted && steps[step].done()) {
                 ++step;
                 acted = false;
-            } else if (!acted && alert) {
+            } else if (alert && (!acted || sinceActed.elapsed() > 5000)) {
+                if (!acted)
+                    requestsBefore = requests();
                 acted = true;
+                sinceActed.start();
                 steps[step].act();
             }
             return;

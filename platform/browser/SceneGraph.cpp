@@ -5,7 +5,6 @@
 #include <QOpenGLFunctions>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
-#include <array>
 #include <optional>
 #include <string>
 
@@ -37,16 +36,6 @@ std::optional<std::string> OpenGlRenderer()
 }
 
 } // namespace
-
-bool IsSoftwareRenderer(std::string_view renderer)
-{
-    constexpr std::array<std::string_view, 3> software{"llvmpipe", "softpipe",
-                                                       "Software Rasterizer"};
-    for (auto name : software)
-        if (renderer.find(name) != std::string_view::npos)
-            return true;
-    return false;
-}
 
 void ChooseSceneGraph()
 {

@@ -4,7 +4,7 @@
 #include "app/BuiltInIcon.h"
 #include "app/DisplayPlatform.h"
 #include "app/WindowSystemStart.h"
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "window_common/FrameHitTest.h"
+
 #include <cstdint>
 
 // The game window's geometry: its size from the work area, the three size modes, the browser's
-// fit inside its panel and the answers of the window's hit test. Plain arithmetic in 32-bit
+// fit inside its panel and the window's hit test. Plain arithmetic in 32-bit
 // signed screen pixels; no window system.
 namespace game {
 
@@ -16,16 +18,6 @@ struct Size
     std::int32_t height = 0;
 
     bool operator==(const Size&) const = default;
-};
-
-struct Bounds
-{
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    bool operator==(const Bounds&) const = default;
 };
 
 // The window's size in size mode 0 and at construction: each side of the work area times
@@ -52,22 +44,6 @@ SizeModeResult SetSizeMode(int mode, bool fullWorkArea, std::int32_t workWidth,
 // The browser's bounds inside Panel2: 2 pixels beyond the panel at the left and top and 4 at
 // the right and bottom; the panel clips it.
 Bounds FitBrowser(std::int32_t panel2Width, std::int32_t panel2Height);
-
-// The answers of a borderless window's hit test, with the numbers the window system uses;
-// Default leaves the point to the window's own handling.
-enum class HitTestAnswer : std::int32_t
-{
-    Default = -1,
-    HTCAPTION = 2,
-    HTLEFT = 10,
-    HTRIGHT = 11,
-    HTTOP = 12,
-    HTTOPLEFT = 13,
-    HTTOPRIGHT = 14,
-    HTBOTTOM = 15,
-    HTBOTTOMLEFT = 16,
-    HTBOTTOMRIGHT = 17,
-};
 
 // The game window's hit test for the pointer at screen point (x, y) over a window with the
 // given bounds: the 2-pixel frame resizes, the top row and the caption strip move. While the

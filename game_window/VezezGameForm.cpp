@@ -1,12 +1,14 @@
 #include "VezezGameForm.h"
 
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/GameGeometry.h"
-#include "game_window/QtMessageAdapter.h"
+#include "window_common/FrameEdges.h"
+#include "window_common/QtMessageAdapter.h"
+#include "window_common/SkinnedParts.h"
 #include "game_window/TTrayIcon.h"
-#include "game_window/YesNoBox.h"
+#include "window_common/YesNoBox.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
 #include "tip_window/VezezShowCloseTipForm.h"
@@ -40,86 +42,23 @@ void Paint(QWidget& widget, const QColor& colour)
     widget.setAutoFillBackground(true);
 }
 
-QLabel* Picture(QWidget* parent, const char* path, bool stretch)
-{
-    auto* image = new QLabel(parent);
-    image->setPixmap(QPixmap(QString::fromLatin1(path)));
-    image->setScaledContents(stretch);
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return image;
-}
-
-TGraphicButton* Button(QWidget* parent, const assets::SkinSet& skins, int left, int top, int width,
-                       int height)
-{
-    auto* button = new TGraphicButton(parent);
-    button->setGeometry(left, top, width, height);
-    button->SetSkinNormal(QPixmap(QString::fromLatin1(skins.normal)));
-    button->SetSkinOver(QPixmap(QString::fromLatin1(skins.over)));
-    button->SetSkinDown(QPixmap(QString::fromLatin1(skins.down)));
-    return button;
-}
-
 game::Bounds BoundsOf(const QRect& rect)
 {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
 }
 
-// The window edges a hit-test answer resizes; none for the caption and the default.
-Qt::Edges EdgesFor(game::HitTestAnswer answer)
-{
-    using game::HitTestAnswer;
-    switch (answer) {
-    case HitTestAnswer::HTLEFT:
-        return Qt::LeftEdge;
-    case HitTestAnswer::HTRIGHT:
-        return Qt::RightEdge;
-    case HitTestAnswer::HTTOP:
-        return Qt::TopEdge;
-    case HitTestAnswer::HTBOTTOM:
-        return Qt::BottomEdge;
-    case HitTestAnswer::HTTOPLEFT:
-        return Qt::TopEdge | Qt::LeftEdge;
-    case HitTestAnswer::HTTOPRIGHT:
-        return Qt::TopEdge | Qt::RightEdge;
-    case HitTestAnswer::HTBOTTOMLEFT:
-        return Qt::BottomEdge | Qt::LeftEdge;
-    case HitTestAnswer::HTBOTTOMRIGHT:
-        return Qt::BottomEdge | Qt::RightEdge;
-    case HitTestAnswer::HTCAPTION:
-    case HitTestAnswer::Default:
-        break;
-    }
-    return {};
-}
-
-Qt::CursorShape CursorFor(game::HitTestAnswer answer)
-{
-    const Qt::Edges edges = EdgesFor(answer);
-    if (edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge))
-        return Qt::SizeFDiagCursor;
-    if (edges == (Qt::TopEdge | Qt::RightEdge) || edges == (Qt::BottomEdge | Qt::LeftEdge))
-        return Qt::SizeBDiagCursor;
-    if (edges == Qt::LeftEdge || edges == Qt::RightEdge)
-        return Qt::SizeHorCursor;
-    if (edges == Qt::TopEdge || edges == Qt::BottomEdge)
-        return Qt::SizeVerCursor;
-    return Qt::ArrowCursor;
-}
-
 } // namespace
 
 TForm2::TForm2(desktop::DesktopServices& services)
-    : Panel1(new QWidget(this)), Image1(Picture(Panel1, assets::game::kTitleBar, true)),
-      Label1(new QLabel(kBlankCaption, Panel1)),
-      Image3(Picture(Panel1, assets::game::kLogo, false)), Panel3(new QWidget(Panel1)),
-      Image2(Picture(Panel3, assets::game::kTitleBarRight, false)),
-      GraphicButton1(Button(Panel3, assets::game::kClose, 380, 2, 32, 27)),
-      GraphicButton2(Button(Panel3, assets::game::kSizeToggle, 347, 2, 32, 27)),
-      GraphicButton3(Button(Panel3, assets::game::kMinimise, 314, 2, 32, 27)),
-      GraphicButton4(Button(Panel3, assets::game::kHide, 213, 22, 76, 20)),
-      GraphicButton5(Button(Panel3, assets::game::kRefresh, 131, 22, 81, 20)),
-      GraphicButton6(Button(Panel3, assets::game::kChangeServer, 70, 22, 56, 20)),
+    : Panel1(new QWidget(this)), Image1(NewPicture(Panel1, assets::game::kTitleBar, true)),
+      Label1(new QLabel(kBlankCaption, Panel1)), Image3(NewPicture(Panel1, assets::game::kLogo)),
+      Panel3(new QWidget(Panel1)), Image2(NewPicture(Panel3, assets::game::kTitleBarRight)),
+      GraphicButton1(NewSkinnedButton(Panel3, assets::game::kClose, {380, 2, 32, 27})),
+      GraphicButton2(NewSkinnedButton(Panel3, assets::game::kSizeToggle, {347, 2, 32, 27})),
+      GraphicButton3(NewSkinnedButton(Panel3, assets::game::kMinimise, {314, 2, 32, 27})),
+      GraphicButton4(NewSkinnedButton(Panel3, assets::game::kHide, {213, 22, 76, 20})),
+      GraphicButton5(NewSkinnedButton(Panel3, assets::game::kRefresh, {131, 22, 81, 20})),
+      GraphicButton6(NewSkinnedButton(Panel3, assets::game::kChangeServer, {70, 22, 56, 20})),
       Panel2(new QWidget(this)), WebBrowser1(new TWebBrowser(Panel2)),
       TrayIcon1(new TTrayIcon(this)), Timer1(new QTimer(this)), m_services(services),
       m_comingBack(new QTimer(this)), m_trayClickSettles(new QTimer(this))
@@ -235,26 +174,10 @@ void TForm2::BuildControls()
 
 void TForm2::WireServer()
 {
-    using localserver::ServerRole;
     IdTCPServer1.SetMaxConnections(1);
-    IdTCPServer1.OnExecute = [this](tcp::TIdContext& context) {
-        localserver::RunTurn(ServerRole::GameWindow, IdTCPServer1, context, *this);
-    };
-    IdTCPServer1.OnConnect = [this](tcp::TIdContext&) {
-        if (auto line = localserver::ConnectLine(ServerRole::GameWindow))
-            m_services.DebugOutput(*line);
-    };
-    IdTCPServer1.OnDisconnect = [this](tcp::TIdContext&) {
-        m_services.DebugOutput(localserver::DisconnectLine(ServerRole::GameWindow));
-    };
-    IdTCPServer1.OnException = [this](tcp::TIdContext&, const std::exception& error) {
-        m_services.DebugOutput(localserver::ExceptionLine(error));
-    };
-    IdTCPServer1.OnListenException = [this](const std::exception& error) {
-        m_services.DebugOutput(localserver::ListenExceptionLine(error));
-    };
-    localserver::WirePeerCheckLines(
-        IdTCPServer1, [this](std::u16string_view line) { m_services.DebugOutput(line); });
+    localserver::WireWindowServer(
+        IdTCPServer1, localserver::ServerRole::GameWindow, *this,
+        [this](std::u16string_view line) { m_services.DebugOutput(line); });
 }
 
 // The panels' alignment: Panel1 along the top inside the margin, Panel3 at its right with Image1
@@ -432,18 +355,16 @@ void TForm2::mousePressEvent(QMouseEvent* event)
     const QPoint point = event->globalPosition().toPoint();
     const game::HitTestAnswer answer =
         game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea);
-    if (answer == game::HitTestAnswer::HTCAPTION)
-        m_drag.Press(*event);
-    else if (const Qt::Edges edges = EdgesFor(answer))
-        m_drag.Press(*event, edges);
+    if (const game::PressAction action = game::PressActionFor(answer); action.move || action.edges)
+        m_drag.Press(*event, action.edges);
 }
 
 void TForm2::mouseMoveEvent(QMouseEvent* event)
 {
     m_drag.Follow(windowHandle(), *event);
     const QPoint point = event->globalPosition().toPoint();
-    setCursor(
-        CursorFor(game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea)));
+    setCursor(game::CursorFor(
+        game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea)));
     QWidget::mouseMoveEvent(event);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "game_window/ExitSequence.h"
-#include "game_window/MessageFilter.h"
-#include "game_window/PortalWindow.h"
-#include "game_window/WindowDrag.h"
+#include "window_common/MessageFilter.h"
+#include "window_common/PortalWindow.h"
+#include "window_common/WindowDrag.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game_window/GameGeometry.h"
+#include "window_common/FrameHitTest.h"
 
 #include <cstdint>
 

@@ -1,12 +1,14 @@
 #include "VezezEnterForm.h"
 
 #include "SeeThroughShape.h"
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
-#include "game_window/QtMessageAdapter.h"
+#include "window_common/FrameEdges.h"
+#include "window_common/QtMessageAdapter.h"
+#include "window_common/SkinnedParts.h"
 #include "game_window/VezezGameForm.h"
-#include "game_window/YesNoBox.h"
+#include "window_common/YesNoBox.h"
 #include "launcher/BlankPageDecoration.h"
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
@@ -85,9 +87,8 @@ public:
     void ApplyTo(TGraphicButton* button)
     {
         const auto [normal, over, down] = m_images.get();
-        button->SetSkinNormal(QPixmap::fromImage(normal));
-        button->SetSkinOver(QPixmap::fromImage(over));
-        button->SetSkinDown(QPixmap::fromImage(down));
+        SetSkins(*button, QPixmap::fromImage(normal), QPixmap::fromImage(over),
+                 QPixmap::fromImage(down));
     }
 
 private:
@@ -96,7 +97,7 @@ private:
 
 // A picture drawn on the window: it takes no input, so the window's hit test sees through it.
 // Its picture comes with SetPicture.
-QLabel* NewPicture(QWidget* parent, const char* name)
+QLabel* NewDrawnPicture(QWidget* parent, const char* name)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(QString::fromLatin1(name));
@@ -152,7 +153,7 @@ void TForm1::CreateControls()
     DecodedSkins officialSite(kOfficialSite), topUp(kTopUp), service(kService), forum(kForum),
         close(kClose), minimise(kMinimise), clearCache(kClearCache);
 
-    Image1 = NewPicture(this, "Image1");
+    Image1 = NewDrawnPicture(this, "Image1");
 
     Label1 = new QLabel(QStringLiteral("v17.05.22.01"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -165,7 +166,7 @@ void TForm1::CreateControls()
     Label1->setPalette(grey);
     Label1->adjustSize();
 
-    Image2 = NewPicture(this, "Image2");
+    Image2 = NewDrawnPicture(this, "Image2");
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -234,17 +235,9 @@ void TForm1::CreateControls()
 
 void TForm1::WireServer()
 {
-    IdTCPServer0.OnExecute = [this](tcp::TIdContext& c) { IdTCPServer0Execute(c); };
-    IdTCPServer0.OnConnect = [this](tcp::TIdContext& c) { IdTCPServer0Connect(c); };
-    IdTCPServer0.OnDisconnect = [this](tcp::TIdContext& c) { IdTCPServer0Disconnect(c); };
-    IdTCPServer0.OnException = [this](tcp::TIdContext& c, const std::exception& e) {
-        IdTCPServer0Exception(c, e);
-    };
-    IdTCPServer0.OnListenException = [this](const std::exception& e) {
-        IdTCPServer0ListenException(e);
-    };
-    localserver::WirePeerCheckLines(
-        IdTCPServer0, [this](std::u16string_view line) { m_services.DebugOutput(line); });
+    localserver::WireWindowServer(
+        IdTCPServer0, localserver::ServerRole::Launcher, *this,
+        [this](std::u16string_view line) { m_services.DebugOutput(line); });
 }
 
 void TForm1::PlaceOnScreen()
@@ -476,32 +469,6 @@ void TForm1::Timer1Timer()
     Timer1->stop();
 }
 
-void TForm1::IdTCPServer0Execute(tcp::TIdContext& context)
-{
-    localserver::RunTurn(localserver::ServerRole::Launcher, IdTCPServer0, context, *this);
-}
-
-void TForm1::IdTCPServer0Connect(tcp::TIdContext&)
-{
-    if (auto line = localserver::ConnectLine(localserver::ServerRole::Launcher))
-        m_services.DebugOutput(*line);
-}
-
-void TForm1::IdTCPServer0Disconnect(tcp::TIdContext&)
-{
-    m_services.DebugOutput(localserver::DisconnectLine(localserver::ServerRole::Launcher));
-}
-
-void TForm1::IdTCPServer0Exception(tcp::TIdContext&, const std::exception& error)
-{
-    m_services.DebugOutput(localserver::ExceptionLine(error));
-}
-
-void TForm1::IdTCPServer0ListenException(const std::exception& error)
-{
-    m_services.DebugOutput(localserver::ListenExceptionLine(error));
-}
-
 void TForm1::PostNavigate(std::u16string address)
 {
     // Posted, never waited for: a stop on the UI thread waits for this connection's thread.
@@ -522,23 +489,6 @@ void TForm1::PostBalloonStep(localserver::BalloonStep)
     // The launcher's server knows no balloon commands; only the game window's sends steps.
 }
 
-TForm1::PressAction TForm1::PressActionFor(game::HitTestAnswer answer)
-{
-    using game::HitTestAnswer;
-    switch (answer) {
-    case HitTestAnswer::HTCAPTION:
-        return {true, {}};
-    case HitTestAnswer::HTRIGHT:
-        return {false, Qt::RightEdge};
-    case HitTestAnswer::HTBOTTOM:
-        return {false, Qt::BottomEdge};
-    case HitTestAnswer::HTBOTTOMRIGHT:
-        return {false, Qt::RightEdge | Qt::BottomEdge};
-    default:
-        return {};
-    }
-}
-
 void TForm1::mousePressEvent(QMouseEvent* event)
 {
     // A press that a child window let through is that child's; only uncovered parts move or
@@ -548,7 +498,7 @@ void TForm1::mousePressEvent(QMouseEvent* event)
         return QWidget::mousePressEvent(event);
     const QPoint global = event->globalPosition().toPoint();
     const QRect bounds = frameGeometry();
-    const PressAction action = PressActionFor(launch::LauncherHitTest(
+    const game::PressAction action = game::PressActionFor(launch::LauncherHitTest(
         global.x(), global.y(), {bounds.x(), bounds.y(), bounds.width(), bounds.height()}));
     if (action.move || action.edges)
         m_drag.Press(*event, action.edges);

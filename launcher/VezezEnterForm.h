@@ -1,9 +1,8 @@
 #pragma once
 
-#include "game_window/GameGeometry.h"
-#include "game_window/MessageFilter.h"
-#include "game_window/PortalWindow.h"
-#include "game_window/WindowDrag.h"
+#include "window_common/MessageFilter.h"
+#include "window_common/PortalWindow.h"
+#include "window_common/WindowDrag.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/browser/HttpCacheFiles.h"
 #include "platform/browser/NavigationPolicy.h"
@@ -39,17 +38,6 @@ public:
 
     void ShowPortalWindow() override;
     void LoadPortal() override;
-
-    // What a left press on a part of the window that no control covers starts, by the answer
-    // of the window's hit test: a move, a resize at the given edges, or nothing.
-    struct PressAction
-    {
-        bool move = false;
-        Qt::Edges edges;
-
-        bool operator==(const PressAction&) const = default;
-    };
-    static PressAction PressActionFor(game::HitTestAnswer answer);
 
     // The controls, in creation order: the pictures and the label are drawn on the window, the
     // others are child windows above them.
@@ -126,11 +114,6 @@ private:
     void Timer1Timer();
 
     // Run on the server's threads.
-    void IdTCPServer0Execute(tcp::TIdContext& context);
-    void IdTCPServer0Connect(tcp::TIdContext& context);
-    void IdTCPServer0Disconnect(tcp::TIdContext& context);
-    void IdTCPServer0Exception(tcp::TIdContext& context, const std::exception& error);
-    void IdTCPServer0ListenException(const std::exception& error);
     void PostNavigate(std::u16string address) override;
     void PostBalloonStep(localserver::BalloonStep step) override;
 

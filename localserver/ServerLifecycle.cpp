@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 
 namespace localserver {
@@ -223,6 +224,26 @@ void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug)
     server.OnPeerCheckUnavailable = [debug](const std::exception& error) {
         debug(PeerCheckUnavailableLine(error));
     };
+}
+
+void WireWindowServer(tcp::TIdTCPServer& server, ServerRole role, WindowActions& actions,
+                      DebugOutput debug)
+{
+    server.OnExecute = [&server, role, &actions](tcp::TIdContext& context) {
+        RunTurn(role, server, context, actions);
+    };
+    server.OnConnect = [role, debug](tcp::TIdContext&) {
+        if (auto line = ConnectLine(role))
+            debug(*line);
+    };
+    server.OnDisconnect = [role, debug](tcp::TIdContext&) { debug(DisconnectLine(role)); };
+    server.OnException = [debug](tcp::TIdContext&, const std::exception& error) {
+        debug(ExceptionLine(error));
+    };
+    server.OnListenException = [debug](const std::exception& error) {
+        debug(ListenExceptionLine(error));
+    };
+    WirePeerCheckLines(server, std::move(debug));
 }
 
 } // namespace localserver

@@ -85,4 +85,10 @@ std::u16string PeerCheckUnavailableLine(const std::exception& error);
 // Attaches the two peer-check events to the given debug output.
 void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug);
 
+// Attaches a window's server events, as both windows have them: each turn runs the role's
+// commands on `actions` (RunTurn); the connect, disconnect, connection-error, listener-error and
+// peer-check events write their lines to `debug`.
+void WireWindowServer(tcp::TIdTCPServer& server, ServerRole role, WindowActions& actions,
+                      DebugOutput debug);
+
 } // namespace localserver

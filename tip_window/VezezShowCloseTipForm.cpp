@@ -1,10 +1,11 @@
 #include "VezezShowCloseTipForm.h"
 
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
 #include "platform/desktop/WindowType.h"
 #include "tip_window/TipArrow.h"
+#include "window_common/SkinnedParts.h"
 
 #include <QBitmap>
 #include <QGuiApplication>
@@ -22,9 +23,7 @@ namespace {
 // A picture drawn at its own size from the control's top-left corner and cut at its edges.
 QLabel* Picture(QWidget* parent, const char* resource, QRect bounds)
 {
-    auto* image = new QLabel(parent);
-    image->setPixmap(QPixmap(QString::fromLatin1(resource)));
-    image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QLabel* image = NewPicture(parent, resource);
     image->setGeometry(bounds);
     return image;
 }
@@ -95,11 +94,7 @@ TForm3::TForm3()
 
     Panel1 = new QWidget(this);
     Panel1->setGeometry(20, 20, 34, 34);
-    GraphicButton1 = new TGraphicButton(Panel1);
-    GraphicButton1->setGeometry(0, 0, 35, 34);
-    GraphicButton1->SetSkinNormal(QPixmap(QString::fromLatin1(assets::tip::kClose.normal)));
-    GraphicButton1->SetSkinOver(QPixmap(QString::fromLatin1(assets::tip::kClose.over)));
-    GraphicButton1->SetSkinDown(QPixmap(QString::fromLatin1(assets::tip::kClose.down)));
+    GraphicButton1 = NewSkinnedButton(Panel1, assets::tip::kClose, {0, 0, 35, 34});
     GraphicButton1->SetOnClick([this](TGraphicButton* sender) { GraphicButton1Click(sender); });
 
     Timer1 = new QTimer(this);

@@ -1,8 +1,8 @@
 #include "app/StartUp.h"
 
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
-#include "game_window/YesNoBox.h"
+#include "window_common/YesNoBox.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/EngineEnvironment.h"
 #include "tip_window/VezezShowCloseTipForm.h"

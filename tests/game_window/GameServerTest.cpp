@@ -1,5 +1,5 @@
 #include "GameWindowFixture.h"
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "game_window/TTrayIcon.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 

@@ -1,6 +1,6 @@
 #include "GameWindowFixture.h"
 
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/TrustedHosts.h"

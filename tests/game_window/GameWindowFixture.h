@@ -2,7 +2,7 @@
 
 #include "browser/LocalHttpServer.h"
 #include "support/QtTestSupport.h"
-#include "game_window/PortalWindow.h"
+#include "window_common/PortalWindow.h"
 #include "game_window/VezezGameForm.h"
 #include "platform/desktop/FakeDesktopServices.h"
 

@@ -1,4 +1,4 @@
-#include "game_window/MessageFilter.h"
+#include "window_common/MessageFilter.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "game_window/PressToMove.h"
+#include "window_common/PressToMove.h"
 
 #include <gtest/gtest.h>
 #include <optional>

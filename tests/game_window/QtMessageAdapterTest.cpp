@@ -1,4 +1,4 @@
-#include "game_window/QtMessageAdapter.h"
+#include "window_common/QtMessageAdapter.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,5 +1,5 @@
 #include "GameWindowFixture.h"
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/TTrayIcon.h"
 #include "platform/browser/TWebBrowser.h"

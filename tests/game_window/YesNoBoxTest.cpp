@@ -1,4 +1,4 @@
-#include "game_window/YesNoBox.h"
+#include "window_common/YesNoBox.h"
 
 #include "support/QtTestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "LauncherFixture.h"
 
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"

@@ -2,7 +2,7 @@
 // button, its loopback server, and the program's exit. Driven with the real pointer through
 // xdotool in the X session of scripts/xsession.sh.
 #include "LauncherFixture.h"
-#include "app/state/ProcessState.h"
+#include "state/ProcessState.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"

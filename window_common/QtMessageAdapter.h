@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game_window/MessageFilter.h"
+#include "window_common/MessageFilter.h"
 
 #include <QObject>
 #include <functional>

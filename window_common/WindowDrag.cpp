@@ -1,4 +1,4 @@
-#include "game_window/WindowDrag.h"
+#include "window_common/WindowDrag.h"
 
 #include "platform/desktop/SystemDrag.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game_window/PressToMove.h"
+#include "window_common/PressToMove.h"
 
 #include <QMouseEvent>
 #include <QWindow>

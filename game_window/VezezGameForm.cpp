@@ -1,24 +1,21 @@
 #include "VezezGameForm.h"
 
-#include "state/ProcessState.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/GameGeometry.h"
-#include "window_common/FrameEdges.h"
-#include "window_common/QtMessageAdapter.h"
-#include "window_common/SkinnedParts.h"
 #include "game_window/TTrayIcon.h"
-#include "window_common/YesNoBox.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
+#include "state/ProcessState.h"
 #include "tip_window/VezezShowCloseTipForm.h"
+#include "window_common/QtMessageAdapter.h"
+#include "window_common/SkinnedParts.h"
+#include "window_common/YesNoBox.h"
 
 #include <QGuiApplication>
-#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -27,25 +24,8 @@ std::int32_t TipDelayTicks = 2;
 
 namespace {
 
-constexpr int kMargin = 2;
-constexpr int kTitleBarHeight = 58;
-constexpr int kPanel3Width = 422;
-
 // The title of a page that has not reported one yet.
 const QString kBlankCaption = QStringLiteral("       ");
-
-void Paint(QWidget& widget, const QColor& colour)
-{
-    QPalette palette = widget.palette();
-    palette.setColor(QPalette::Window, colour);
-    widget.setPalette(palette);
-    widget.setAutoFillBackground(true);
-}
-
-game::Bounds BoundsOf(const QRect& rect)
-{
-    return {rect.x(), rect.y(), rect.width(), rect.height()};
-}
 
 } // namespace
 
@@ -83,116 +63,6 @@ TForm2::~TForm2()
     IdTCPServer1.SetActive(false);
 }
 
-void TForm2::BuildControls()
-{
-    // No parent: a window of its own with its own taskbar button.
-    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    setWindowTitle(QStringLiteral("Korvalin"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
-    Paint(*this, Qt::black);
-    setMouseTracking(true);
-
-    // The margin's resize pointers stop at the panels.
-    Panel1->setCursor(Qt::ArrowCursor);
-    Panel2->setCursor(Qt::ArrowCursor);
-    Paint(*Panel1, QColor(0x80, 0x00, 0x00));
-    Paint(*Panel3, QColor(0x80, 0x00, 0x00));
-    Paint(*Panel2, QColor(0x80, 0x00, 0x80));
-
-    QFont titleFont;
-    titleFont.setFamilies({QStringLiteral("Microsoft YaHei UI Light"),
-                           QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans")});
-    titleFont.setPixelSize(17);
-    titleFont.setBold(true);
-    Label1->setFont(titleFont);
-    QPalette labelPalette = Label1->palette();
-    labelPalette.setColor(QPalette::WindowText, QColor(0xA0, 0xA0, 0xA0));
-    Label1->setPalette(labelPalette);
-    // A page's title is its text, never markup.
-    Label1->setTextFormat(Qt::PlainText);
-    Label1->move(151, 15);
-    Label1->adjustSize();
-    Image3->setGeometry(10, 3, 135, 51);
-    Image3->raise();
-    Label1->raise();
-    // The title runs beneath the buttons' panel, however long it is.
-    Panel3->raise();
-    for (QLabel* picture : {Image1, Image2, Label1})
-        picture->installEventFilter(this);
-
-    WebBrowser1->move(-2, -2);
-    // The window's own colour until the game page paints, never a white frame.
-    WebBrowser1->SetBackgroundColor(Qt::black);
-    connect(WebBrowser1, &TWebBrowser::DocumentComplete, this,
-            [this] { WebBrowser1DocumentComplete(); });
-    WebBrowser1->SetDebugOutput([this](std::u16string_view line) { m_services.DebugOutput(line); });
-    connect(WebBrowser1, &TWebBrowser::OpenInDefaultBrowser, this,
-            [this](const QString& address) { m_services.OpenAddress(address.toStdU16String()); });
-
-    GraphicButton1->SetOnClick([this](TGraphicButton*) { GraphicButton1Click(); });
-    GraphicButton2->SetOnClick([this](TGraphicButton*) { GraphicButton2Click(); });
-    GraphicButton3->SetOnClick([this](TGraphicButton*) { GraphicButton3Click(); });
-    GraphicButton4->SetOnClick([this](TGraphicButton*) { GraphicButton4Click(); });
-    GraphicButton5->SetOnClick([this](TGraphicButton*) { GraphicButton5Click(); });
-    GraphicButton6->SetOnClick([this](TGraphicButton*) { GraphicButton6Click(); });
-
-    TrayIcon1->setIcon(QIcon(QString::fromLatin1(assets::kAppIcon)));
-    TrayIcon1->setToolTip(QCoreApplication::applicationName());
-    TrayIcon1->SetBalloonTimeout(10000);
-    connect(TrayIcon1, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                // StatusNotifier hosts send an activation, a trigger to Qt, for a single
-                // click; XEmbed trays pass the double click on as well.
-                if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::DoubleClick)
-                    return;
-                // An X tray reports a click while the button is still down and the icon holds
-                // the pointer, and a double click as a click first. A window shown under that
-                // grab, or before the second click of a double click lands on the icon, never
-                // learns that it has the keyboard. So the game comes back once the button is up
-                // and no second click follows.
-                if (QGuiApplication::mouseButtons() == Qt::NoButton) {
-                    TrayIcon1DblClick();
-                } else if (!m_restoreOnRelease) {
-                    m_restoreOnRelease = true;
-                    qApp->installEventFilter(this);
-                }
-            });
-
-    m_trayClickSettles->setSingleShot(true);
-    m_trayClickSettles->setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
-    connect(m_trayClickSettles, &QTimer::timeout, this, [this] { TrayIcon1DblClick(); });
-
-    // The window manager maximises a window it maps at once, if it does.
-    m_comingBack->setSingleShot(true);
-    m_comingBack->setInterval(1000);
-
-    Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
-}
-
-void TForm2::WireServer()
-{
-    IdTCPServer1.SetMaxConnections(1);
-    localserver::WireWindowServer(
-        IdTCPServer1, localserver::ServerRole::GameWindow, *this,
-        [this](std::u16string_view line) { m_services.DebugOutput(line); });
-}
-
-// The panels' alignment: Panel1 along the top inside the margin, Panel3 at its right with Image1
-// filling the rest, Panel2 below them.
-void TForm2::AlignControls()
-{
-    const QRect inner = rect().marginsRemoved(QMargins(kMargin, kMargin, kMargin, kMargin));
-    Panel1->setGeometry(inner.left(), inner.top(), inner.width(), kTitleBarHeight);
-    Panel3->setGeometry(inner.width() - kPanel3Width, 0, kPanel3Width, kTitleBarHeight);
-    Image1->setGeometry(0, 0, std::max(0, inner.width() - kPanel3Width), kTitleBarHeight);
-    Image2->setGeometry(0, 0, kPanel3Width, kTitleBarHeight);
-    Panel2->setGeometry(inner.left(), inner.top() + kTitleBarHeight, inner.width(),
-                        std::max(0, inner.height() - kTitleBarHeight));
-}
-
 void TForm2::StartGame(const QString& address)
 {
     QtMessageAdapter::ForApplication().InstallMessageFilter(
@@ -204,76 +74,6 @@ void TForm2::StartGame(const QString& address)
     SetSizeMode(address.contains(QStringLiteral("windowsize=max")) ? 1 : 0);
     TrayIcon1->show();
     StartLocalServer();
-}
-
-void TForm2::SetSizeMode(int mode)
-{
-    // The bounds are the program's own from here on.
-    m_comingBack->stop();
-    const game::SizeModeResult result =
-        game::SetSizeMode(mode, m_fullWorkArea, m_workWidth, m_workHeight, BoundsOf(geometry()));
-    m_fullWorkArea = result.fullWorkArea;
-    setGeometry(result.bounds.left, result.bounds.top, result.bounds.width, result.bounds.height);
-    AlignControls();
-    FitBrowser();
-}
-
-void TForm2::FitBrowser()
-{
-    const game::Bounds bounds = game::FitBrowser(Panel2->width(), Panel2->height());
-    WebBrowser1->setGeometry(bounds.left, bounds.top, bounds.width, bounds.height);
-}
-
-void TForm2::HideToTray()
-{
-    if (!isVisible())
-        return;
-    // Without a notification area to come back from, the window stays in the task list.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        showMinimized();
-        return;
-    }
-    m_hiddenState = windowState();
-    m_hiddenBounds = geometry();
-    hide();
-    TrayIcon1->SetBalloonTitle(QStringLiteral("游戏已经最小化"));
-    TrayIcon1->SetBalloonHint(QStringLiteral("恢复请双击右下角游戏图标。"));
-    TrayIcon1->ShowBalloonHint();
-}
-
-void TForm2::RestoreFromTray()
-{
-    if (!isVisible())
-        ShowAsHidden();
-    if (isMinimized()) {
-        m_comingBack->stop();
-        setWindowState(Qt::WindowMaximized);
-    }
-}
-
-// Some window managers mark a window that hides as minimised (WM_STATE Iconic), and shown as it
-// is it would come back minimised, and from there maximised; others (UKUI's ukwm) maximise a
-// window this large when it is mapped again. It comes back as it went.
-void TForm2::ShowAsHidden()
-{
-    setWindowState(m_hiddenState);
-    show();
-    m_comingBack->start();
-    if (KeepsHiddenBounds())
-        setGeometry(m_hiddenBounds);
-}
-
-bool TForm2::KeepsHiddenBounds() const
-{
-    return m_comingBack->isActive() && m_hiddenBounds.isValid() &&
-           !(m_hiddenState & (Qt::WindowMinimized | Qt::WindowMaximized));
-}
-
-void TForm2::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && KeepsHiddenBounds() && isMaximized())
-        setWindowState(m_hiddenState);
 }
 
 void TForm2::RefreshGame()
@@ -292,17 +92,6 @@ void TForm2::ReloadPage()
         return;
     }
     WebBrowser1->Refresh();
-}
-
-void TForm2::StartLocalServer()
-{
-    localserver::StartServer(IdTCPServer1, GamePort,
-                             [this](std::u16string_view line) { m_services.DebugOutput(line); });
-}
-
-void TForm2::StopLocalServer()
-{
-    localserver::StopServer(IdTCPServer1, localserver::ServerRole::GameWindow);
 }
 
 bool TForm2::AEMessage(const message_filter::Message& message)
@@ -345,35 +134,6 @@ void TForm2::FormResize()
     FitBrowser();
 }
 
-// The window itself is reached only over its margin: there its hit test decides.
-void TForm2::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || childAt(event->position().toPoint())) {
-        QWidget::mousePressEvent(event);
-        return;
-    }
-    const QPoint point = event->globalPosition().toPoint();
-    const game::HitTestAnswer answer =
-        game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea);
-    if (const game::PressAction action = game::PressActionFor(answer); action.move || action.edges)
-        m_drag.Press(*event, action.edges);
-}
-
-void TForm2::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Follow(windowHandle(), *event);
-    const QPoint point = event->globalPosition().toPoint();
-    setCursor(game::CursorFor(
-        game::GameHitTest(point.x(), point.y(), BoundsOf(geometry()), m_fullWorkArea)));
-    QWidget::mouseMoveEvent(event);
-}
-
-void TForm2::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Follow(windowHandle(), *event);
-    QWidget::mouseReleaseEvent(event);
-}
-
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
     if (m_restoreOnRelease && event->type() == QEvent::MouseButtonRelease &&
@@ -404,12 +164,6 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event)
             Label1DblClick();
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void TForm2::DragWindow(const QMouseEvent& press)
-{
-    if (!m_fullWorkArea && press.button() == Qt::LeftButton)
-        m_drag.Press(press);
 }
 
 void TForm2::Image1MouseDown(const QMouseEvent& press)
@@ -544,32 +298,4 @@ void TForm2::Timer1Timer()
         Timer1->stop();
         Form3->show();
     }
-}
-
-void TForm2::PostNavigate(std::u16string)
-{
-    // The game window's server has no command that navigates.
-}
-
-void TForm2::PostBalloonStep(localserver::BalloonStep step)
-{
-    QMetaObject::invokeMethod(
-        this, [this, step = std::move(step)] { ApplyBalloonStep(step); }, Qt::QueuedConnection);
-}
-
-void TForm2::ApplyBalloonStep(const localserver::BalloonStep& step)
-{
-    std::visit(
-        [this](const auto& s) {
-            using Step = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<Step, localserver::SetBalloonTitle>)
-                TrayIcon1->SetBalloonTitle(QString::fromStdU16String(s.title));
-            else if constexpr (std::is_same_v<Step, localserver::SetBalloonHint>)
-                TrayIcon1->SetBalloonHint(QString::fromStdU16String(s.text));
-            else if constexpr (std::is_same_v<Step, localserver::SetBalloonFlags>)
-                TrayIcon1->SetBalloonFlags(s.flags);
-            else
-                TrayIcon1->ShowBalloonHint();
-        },
-        step);
 }

@@ -1,36 +1,27 @@
 #include "VezezEnterForm.h"
 
 #include "SeeThroughShape.h"
-#include "state/ProcessState.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
-#include "window_common/FrameEdges.h"
-#include "window_common/QtMessageAdapter.h"
-#include "window_common/SkinnedParts.h"
 #include "game_window/VezezGameForm.h"
-#include "window_common/YesNoBox.h"
 #include "launcher/BlankPageDecoration.h"
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
-#include "launcher/LauncherHitTest.h"
-#include "launcher/LauncherPlacement.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
 #include "platform/codepage/LegacyCodePage.h"
-#include "platform/desktop/WindowType.h"
+#include "state/ProcessState.h"
+#include "window_common/QtMessageAdapter.h"
+#include "window_common/SkinnedParts.h"
+#include "window_common/YesNoBox.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
-#include <QWindow>
 #include <array>
 #include <future>
 #include <utility>
@@ -38,10 +29,6 @@
 namespace {
 
 const QString kBlankPage = QStringLiteral("about:blank");
-
-// How often the cache folder is looked at while the engine clears it, and for how long at most.
-constexpr int kCacheClearingPollMs = 50;
-constexpr int kLongestCacheClearingMs = 5000;
 
 QString FromLegacy(const std::string& text)
 {
@@ -233,37 +220,6 @@ void TForm1::CreateControls()
     Timer1->start();
 }
 
-void TForm1::WireServer()
-{
-    localserver::WireWindowServer(
-        IdTCPServer0, localserver::ServerRole::Launcher, *this,
-        [this](std::u16string_view line) { m_services.DebugOutput(line); });
-}
-
-void TForm1::PlaceOnScreen()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    auto bounds = [](const QRect& r) { return game::Bounds{r.x(), r.y(), r.width(), r.height()}; };
-    const game::Bounds placed =
-        launch::PlaceLauncher(bounds(screen->geometry()), bounds(screen->availableGeometry()));
-    move(placed.left, placed.top);
-    // A tiling window manager would stretch the window over its tile; one of a fixed size floats.
-    if (desktop::WindowManagerTiles())
-        setFixedSize(size());
-}
-
-void TForm1::UpdateShape()
-{
-    // Child windows stand whole, as on a colour-keyed window, even where the artwork beneath
-    // them is see-through.
-    QRegion shape = m_frameShape;
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isHidden() && !child->testAttribute(Qt::WA_TransparentForMouseEvents))
-            shape += child->geometry();
-    }
-    setMask(shape);
-}
-
 void TForm1::FormCreate()
 {
     QtMessageAdapter::ForApplication().InstallMessageFilter(
@@ -316,20 +272,6 @@ void TForm1::InstallDesktopShortcut()
 {
     ShortcutName =
         shortcut::InstallDesktopShortcut(shortcut::ShortcutPaths::Of(m_services), m_services);
-}
-
-void TForm1::StartLocalServer()
-{
-    // A server that could not come up on any port is not reported as started.
-    if (localserver::StartServer(IdTCPServer0, LauncherPort, [this](std::u16string_view line) {
-            m_services.DebugOutput(line);
-        }))
-        Edit1->setText(QStringLiteral("TCPServer Start："));
-}
-
-void TForm1::StopLocalServer()
-{
-    localserver::StopServer(IdTCPServer0, localserver::ServerRole::Launcher);
 }
 
 void TForm1::RunPageScript(const QString& script)
@@ -441,23 +383,6 @@ void TForm1::GraphicButton6Click()
     ShowWaitUntilCacheCleared(std::move(entries));
 }
 
-void TForm1::ShowWaitUntilCacheCleared(std::vector<browser::HttpCacheFile> entries)
-{
-    auto* poll = new QTimer(this);
-    poll->setInterval(kCacheClearingPollMs);
-    connect(poll, &QTimer::timeout, this,
-            [this, poll, entries = std::move(entries),
-             deadline = QDeadlineTimer(kLongestCacheClearingMs)] {
-                if (browser::AnyStillThere(entries, browser::HttpCacheEntryFiles()) &&
-                    !deadline.hasExpired())
-                    return;
-                poll->stop();
-                poll->deleteLater();
-                unsetCursor();
-            });
-    poll->start();
-}
-
 void TForm1::Button1Click()
 {
     WebBrowser1->Navigate(Edit1->text());
@@ -467,71 +392,6 @@ void TForm1::Timer1Timer()
 {
     StopLocalServer();
     Timer1->stop();
-}
-
-void TForm1::PostNavigate(std::u16string address)
-{
-    // Posted, never waited for: a stop on the UI thread waits for this connection's thread.
-    QMetaObject::invokeMethod(
-        this,
-        [this, address = QString::fromStdU16String(address)] {
-            // An empty address starts nothing in the browser, and so is no refusal.
-            if (address.isEmpty() || launch::JumpAllowed(address.toStdString()))
-                WebBrowser1->Navigate(address);
-            else
-                WebBrowser1->LogRefusal(browser::kNavigationRefused, address);
-        },
-        Qt::QueuedConnection);
-}
-
-void TForm1::PostBalloonStep(localserver::BalloonStep)
-{
-    // The launcher's server knows no balloon commands; only the game window's sends steps.
-}
-
-void TForm1::mousePressEvent(QMouseEvent* event)
-{
-    // A press that a child window let through is that child's; only uncovered parts move or
-    // size the window.
-    const QPoint local = event->position().toPoint();
-    if (event->button() != Qt::LeftButton || childAt(local))
-        return QWidget::mousePressEvent(event);
-    const QPoint global = event->globalPosition().toPoint();
-    const QRect bounds = frameGeometry();
-    const game::PressAction action = game::PressActionFor(launch::LauncherHitTest(
-        global.x(), global.y(), {bounds.x(), bounds.y(), bounds.width(), bounds.height()}));
-    if (action.move || action.edges)
-        m_drag.Press(*event, action.edges);
-}
-
-void TForm1::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Follow(windowHandle(), *event);
-    QWidget::mouseMoveEvent(event);
-}
-
-void TForm1::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Follow(windowHandle(), *event);
-    QWidget::mouseReleaseEvent(event);
-}
-
-bool TForm1::focusNextPrevChild(bool next)
-{
-    // The browser is no tab stop: Tab and Backtab pass over it and over the page widgets the
-    // engine puts inside it, which it makes anew as pages come and go.
-    QWidget* const start = focusWidget() ? focusWidget() : this;
-    QWidget* candidate = start;
-    do {
-        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
-        const bool tabStop = (candidate->focusPolicy() & Qt::TabFocus) && candidate->isVisible() &&
-                             candidate->isEnabled() && candidate->window() == this;
-        if (tabStop && candidate != WebBrowser1 && !WebBrowser1->isAncestorOf(candidate)) {
-            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            return true;
-        }
-    } while (candidate != start);
-    return false;
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

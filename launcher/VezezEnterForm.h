@@ -1,13 +1,13 @@
 #pragma once
 
-#include "window_common/MessageFilter.h"
-#include "window_common/PortalWindow.h"
-#include "window_common/WindowDrag.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/browser/HttpCacheFiles.h"
 #include "platform/browser/NavigationPolicy.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
+#include "window_common/MessageFilter.h"
+#include "window_common/PortalWindow.h"
+#include "window_common/WindowDrag.h"
 
 #include <QRegion>
 #include <QWidget>

@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 namespace localserver {
 namespace {

@@ -1,9 +1,9 @@
 #include "VezezShowCloseTipForm.h"
 
-#include "state/ProcessState.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
 #include "platform/desktop/WindowType.h"
+#include "state/ProcessState.h"
 #include "tip_window/TipArrow.h"
 #include "window_common/SkinnedParts.h"
 

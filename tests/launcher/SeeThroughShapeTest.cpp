@@ -2,8 +2,8 @@
 
 #include "assets/AssetNames.h"
 #include "launcher/LauncherHitTest.h"
-#include "window_common/FrameEdges.h"
 #include "support/QtTestSupport.h"
+#include "window_common/FrameEdges.h"
 
 #include <QGuiApplication>
 #include <QPainter>

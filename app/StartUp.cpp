@@ -136,7 +136,11 @@ FormFactories DefaultFormFactories()
             Form2 = new TForm2(services);
             Form2->SetPortalWindow(Form1);
         },
-        [](desktop::DesktopServices&) { Form3 = new TForm3(); },
+        [](desktop::DesktopServices&) {
+            Form3 = new TForm3();
+            if (Form2)
+                Form2->SetCloseTipWindow(Form3);
+        },
     };
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/desktop/DesktopServices.h"
-#include "tip_window/CloseTip.h"
+#include "window_common/CloseTip.h"
 
 #include <cstdint>
 #include <string_view>

@@ -7,7 +7,6 @@
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
 #include "state/ProcessState.h"
-#include "tip_window/VezezShowCloseTipForm.h"
 #include "window_common/QtMessageAdapter.h"
 #include "window_common/SkinnedParts.h"
 #include "window_common/YesNoBox.h"
@@ -61,6 +60,20 @@ TForm2::~TForm2()
 {
     // The server's threads reach this window; they end before its members go.
     IdTCPServer1.SetActive(false);
+}
+
+void TForm2::SetPortalWindow(PortalWindow* portal)
+{
+    m_portal = portal;
+    if (portal)
+        portal->SetGameWindow(this);
+}
+
+void TForm2::OpenGame(const QString& address, const QString& shortcutName)
+{
+    show();
+    StartGame(address);
+    ShortcutName = shortcutName;
 }
 
 void TForm2::StartGame(const QString& address)
@@ -202,7 +215,7 @@ void TForm2::GraphicButton1Click()
     const std::u16string shortcutName = ShortcutName.toStdU16String();
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
     exit_sequence::RunExitSequence(
-        *this, *Form3, m_services,
+        *this, *m_closeTip, m_services,
         {shortcutName,
          m_workWidth,
          m_workHeight,
@@ -296,6 +309,6 @@ void TForm2::Timer1Timer()
     --TipDelayTicks;
     if (TipDelayTicks == 0) {
         Timer1->stop();
-        Form3->show();
+        m_closeTip->ShowTip();
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "game_window/ExitSequence.h"
+#include "window_common/CloseTip.h"
+#include "window_common/GameWindow.h"
 #include "window_common/MessageFilter.h"
 #include "window_common/PortalWindow.h"
 #include "window_common/WindowDrag.h"
@@ -26,6 +28,7 @@ extern std::int32_t TipDelayTicks;
 // start on, its AEMessage is the application's message filter, its loopback server runs and its
 // notification-area icon is shown.
 class TForm2 : public QWidget,
+               public GameWindow,
                private localserver::WindowActions,
                private exit_sequence::GameWindowSteps
 {
@@ -35,13 +38,18 @@ public:
     explicit TForm2(desktop::DesktopServices& services);
     ~TForm2() override;
 
-    // Where the way back to the launcher leads; set once during start-up.
-    void SetPortalWindow(PortalWindow* portal) { m_portal = portal; }
+    // Pairs the two windows, once during start-up: the way back leads to the portal, and the
+    // portal's game start leads here.
+    void SetPortalWindow(PortalWindow* portal);
+    // The close tip that the exit sequence arranges and Timer1 shows; set once during start-up.
+    void SetCloseTipWindow(tip_window::CloseTipWindow* tip) { m_closeTip = tip; }
 
     // Takes the message filter, opens the game address, picks the size mode from it, shows the
     // notification-area icon and starts the loopback server. Called by the launcher after it
     // has shown this window; again at every later game start.
     void StartGame(const QString& address);
+    // Shows this window, starts the game and takes the desktop icon's name, for the launcher.
+    void OpenGame(const QString& address, const QString& shortcutName) override;
 
     // 0: WindowScale of the work area, centred; 1: the whole work area at the screen origin;
     // 2: toggles between the two. Any other mode keeps the bounds.
@@ -151,6 +159,7 @@ private:
 
     desktop::DesktopServices& m_services;
     PortalWindow* m_portal = nullptr;
+    tip_window::CloseTipWindow* m_closeTip = nullptr;
     bool m_gameLoaded = false;
     bool m_fullWorkArea = false;
     std::int32_t m_workWidth = 0;

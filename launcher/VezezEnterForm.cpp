@@ -3,7 +3,6 @@
 #include "SeeThroughShape.h"
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
-#include "game_window/VezezGameForm.h"
 #include "launcher/BlankPageDecoration.h"
 #include "launcher/DesktopShortcut.h"
 #include "launcher/LaunchRules.h"
@@ -292,9 +291,7 @@ void TForm1::LaunchGame(const std::string& gameAddress)
     WebBrowser1->Navigate(kBlankPage);
     WebBrowser1->Stop();
     hide();
-    Form2->show();
-    Form2->StartGame(FromLegacy(gameAddress));
-    Form2->ShortcutName = FromLegacy(ShortcutName);
+    m_game->OpenGame(FromLegacy(gameAddress), FromLegacy(ShortcutName));
     m_discardAtBlank = true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/browser/NavigationPolicy.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
+#include "window_common/GameWindow.h"
 #include "window_common/MessageFilter.h"
 #include "window_common/PortalWindow.h"
 #include "window_common/WindowDrag.h"
@@ -38,6 +39,7 @@ public:
 
     void ShowPortalWindow() override;
     void LoadPortal() override;
+    void SetGameWindow(GameWindow* game) override { m_game = game; }
 
     // The controls, in creation order: the pictures and the label are drawn on the window, the
     // others are child windows above them.
@@ -118,6 +120,7 @@ private:
     void PostBalloonStep(localserver::BalloonStep step) override;
 
     desktop::DesktopServices& m_services;
+    GameWindow* m_game = nullptr;
     // The opaque part of the frame picture within the window.
     QRegion m_frameShape;
     // A press on the uncovered artwork or the edge strips, until it moves or sizes the window.

@@ -141,6 +141,11 @@ void TForm3::EnableTimer1()
         Timer1->start();
 }
 
+void TForm3::ShowTip()
+{
+    show();
+}
+
 void TForm3::Timer1Timer()
 {
     if (CloseCountdown <= 0) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tip_window/CloseTip.h"
+#include "window_common/CloseTip.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -17,7 +17,7 @@ extern std::int32_t CloseCountdown;
 // counts down to the end of the process; its close button ends the process at once. Only its
 // pictures and its text are visible, always on top, with no taskbar button. Created hidden; the
 // game window's exit sequence arranges it and the game window shows it.
-class TForm3 : public QWidget, public tip_window::CloseTip
+class TForm3 : public QWidget, public tip_window::CloseTipWindow
 {
     Q_OBJECT
 
@@ -30,6 +30,7 @@ public:
     void SetTop(std::int32_t top) override;
     void ChooseTipArrow(bool FitsRight, bool FitsBelow) override;
     void EnableTimer1() override;
+    void ShowTip() override;
 
     // A count-down tick: shows CloseCountdown and lowers it, or ends the process once it has
     // run out.

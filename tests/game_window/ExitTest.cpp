@@ -99,6 +99,7 @@ TEST_F(GameWindowTest, AFailureAfterYesEndsTheProcessAtOnceWithZero)
     m_services->desktopToggle = desktop::DesktopToggle::Failed;
     TForm3 tip;
     Form3 = &tip;
+    m_window->SetCloseTipWindow(&tip);
 
     EXPECT_EXIT(
         {

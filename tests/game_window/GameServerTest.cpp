@@ -175,6 +175,7 @@ TEST_F(GameServer, Timer1ShowsTheCloseTipAtTheSecondTick)
 {
     TForm3 tip;
     Form3 = &tip;
+    m_window->SetCloseTipWindow(&tip);
     EXPECT_FALSE(m_window->Timer1->isActive());
     EXPECT_EQ(m_window->Timer1->interval(), 500);
     TipDelayTicks = 2;

@@ -32,8 +32,10 @@ class FakePortal : public PortalWindow
 public:
     void ShowPortalWindow() override;
     void LoadPortal() override { calls.push_back("LoadPortal"); }
+    void SetGameWindow(GameWindow* game) override { gameWindow = game; }
 
     std::vector<std::string> calls;
+    GameWindow* gameWindow = nullptr;
     std::unique_ptr<QWidget> window;
 };
 

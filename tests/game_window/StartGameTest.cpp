@@ -49,6 +49,23 @@ TEST_F(GameWindowTest, StartGameOpensTheGameShowsTheIconAndStartsTheServer)
     EXPECT_TRUE(m_window->IdTCPServer1.Active());
 }
 
+// The portal the window is paired with starts games here: shown, the game's page opened and the
+// desktop icon's name taken.
+TEST_F(GameWindowTest, ThePairedPortalOpensGamesInThisWindow)
+{
+    ServeRecordingPage("/game.html");
+    const QString address = At(QStringLiteral("/game.html?server=1"));
+    ASSERT_EQ(m_portal.gameWindow, static_cast<GameWindow*>(m_window.get()));
+    ASSERT_FALSE(m_window->isVisible());
+
+    m_portal.gameWindow->OpenGame(address, QStringLiteral("korvalin"));
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->GameLoaded());
+    EXPECT_EQ(m_window->ShortcutName, QStringLiteral("korvalin"));
+    EXPECT_TRUE(m_window->IdTCPServer1.Active());
+    EXPECT_TRUE(WaitUntil([&] { return m_http->Count("/game.html") == 1; }));
+}
+
 TEST_F(GameWindowTest, StartGameTakesTheMessageFilterBeforeThePageLoads)
 {
     // Held back, the page never completes: the filter is in place from the call on.

@@ -23,4 +23,14 @@ public:
     virtual void EnableTimer1() = 0;
 };
 
+// The close-tip window as the game window reaches it: arranged by the exit sequence, then shown
+// by the game window's timer. The close-tip window implements it; start-up hands it to the game
+// window, which may not depend on the close-tip window's own unit.
+class CloseTipWindow : public CloseTip
+{
+public:
+    // Shows the window where the exit sequence put it.
+    virtual void ShowTip() = 0;
+};
+
 } // namespace tip_window

@@ -43,33 +43,16 @@ std::string Gbk(std::u16string_view text)
     return codepage::ToLegacy(text);
 }
 
-// A window's server as the windows wire it: the turn runs the command handler, the events
+// A window's server wired as the windows wire it: the turn runs the command handler, the events
 // write their lines, the window actions are recorded instead of posted.
 class ServedWindow : public localserver::WindowActions
 {
 public:
-    explicit ServedWindow(ServerRole role, std::uint16_t firstPort = 0)
-        : m_role(role), m_port(firstPort)
+    explicit ServedWindow(ServerRole role, std::uint16_t firstPort = 0) : m_port(firstPort)
     {
         if (role == ServerRole::GameWindow)
             server.SetMaxConnections(1);
-        server.OnExecute = [this](tcp::TIdContext& c) {
-            localserver::RunTurn(m_role, server, c, *this);
-        };
-        server.OnConnect = [this](tcp::TIdContext&) {
-            if (auto line = localserver::ConnectLine(m_role))
-                Debug(*line);
-        };
-        server.OnDisconnect = [this](tcp::TIdContext&) {
-            Debug(localserver::DisconnectLine(m_role));
-        };
-        server.OnException = [this](tcp::TIdContext&, const std::exception& e) {
-            Debug(localserver::ExceptionLine(e));
-        };
-        server.OnListenException = [this](const std::exception& e) {
-            Debug(localserver::ListenExceptionLine(e));
-        };
-        localserver::WirePeerCheckLines(server, [this](auto line) { Debug(line); });
+        localserver::WireWindowServer(server, role, *this, [this](auto line) { Debug(line); });
     }
 
     // The events write into the members below: the threads end before those go.
@@ -128,7 +111,6 @@ public:
     std::vector<std::u16string> startLines; // written on the thread that starts the server
 
 private:
-    ServerRole m_role;
     std::uint16_t m_port;
 };
 

@@ -1,6 +1,7 @@
 #include "game_window/ExitSequence.h"
 
 #include "game_window/DesktopIconSearch.h"
+#include "platform/desktop/DesktopServices.h"
 
 namespace exit_sequence {
 namespace {

@@ -1,10 +1,14 @@
 #pragma once
 
-#include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/DesktopTypes.h"
 #include "window_common/CloseTip.h"
 
 #include <cstdint>
 #include <string_view>
+
+namespace desktop {
+class DesktopServices;
+} // namespace desktop
 
 // The order in which the game window's close button ends a game: confirm, unload and hide the
 // game, show the desktop, put the close-tip window next to the program's desktop icon and start

@@ -3,6 +3,7 @@
 #include "game_window/TTrayIcon.h"
 #include "game_window/VezezGameForm.h"
 #include "platform/browser/TWebBrowser.h"
+#include "platform/desktop/DesktopServices.h"
 
 #include <QGuiApplication>
 #include <QIcon>

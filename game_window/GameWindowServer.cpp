@@ -1,4 +1,5 @@
 #include "game_window/VezezGameForm.h"
+#include "platform/desktop/DesktopServices.h"
 #include "state/ProcessState.h"
 
 // The game window's loopback server: its events, its start and stop, and the commands' hand-over

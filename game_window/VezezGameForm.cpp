@@ -6,6 +6,7 @@
 #include "game_window/TTrayIcon.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
+#include "platform/desktop/DesktopServices.h"
 #include "state/ProcessState.h"
 #include "window_common/QtMessageAdapter.h"
 #include "window_common/SkinnedParts.h"

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "game_window/ExitSequence.h"
+#include "localserver/ServerLifecycle.h"
+#include "platform/tcp/TIdTCPServer.h"
 #include "window_common/CloseTip.h"
 #include "window_common/GameWindow.h"
 #include "window_common/MessageFilter.h"
 #include "window_common/PortalWindow.h"
 #include "window_common/WindowDrag.h"
-#include "localserver/ServerLifecycle.h"
-#include "platform/desktop/DesktopServices.h"
-#include "platform/tcp/TIdTCPServer.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+
+namespace desktop {
+class DesktopServices;
+} // namespace desktop
 
 class QLabel;
 class QTimer;

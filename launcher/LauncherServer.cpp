@@ -2,6 +2,7 @@
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
+#include "platform/desktop/DesktopServices.h"
 #include "state/ProcessState.h"
 
 #include <QLineEdit>

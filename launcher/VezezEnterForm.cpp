@@ -10,6 +10,7 @@
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
 #include "platform/codepage/LegacyCodePage.h"
+#include "platform/desktop/DesktopServices.h"
 #include "state/ProcessState.h"
 #include "window_common/QtMessageAdapter.h"
 #include "window_common/SkinnedParts.h"

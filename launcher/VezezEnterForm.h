@@ -3,7 +3,6 @@
 #include "localserver/ServerLifecycle.h"
 #include "platform/browser/HttpCacheFiles.h"
 #include "platform/browser/NavigationPolicy.h"
-#include "platform/desktop/DesktopServices.h"
 #include "platform/tcp/TIdTCPServer.h"
 #include "window_common/GameWindow.h"
 #include "window_common/MessageFilter.h"
@@ -14,6 +13,10 @@
 #include <QWidget>
 #include <string>
 #include <vector>
+
+namespace desktop {
+class DesktopServices;
+} // namespace desktop
 
 class QLabel;
 class QLineEdit;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/DesktopTypes.h"
 #include "platform/desktop/IconPositions.h"
 
 #include <filesystem>

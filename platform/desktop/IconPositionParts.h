@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/DesktopTypes.h"
 
 #include <cstddef>
 #include <cstdint>

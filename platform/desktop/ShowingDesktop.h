@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/DesktopTypes.h"
 
 // The EWMH "showing the desktop" mode of the running window manager, on the default screen of
 // the X display the environment names.

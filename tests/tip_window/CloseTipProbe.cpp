@@ -18,6 +18,7 @@
 // prints "release handled" and starts the count-down.
 #include "controls/TGraphicBtn.h"
 #include "game_window/ExitSequence.h"
+#include "platform/desktop/DesktopServices.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>

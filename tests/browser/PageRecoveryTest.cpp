@@ -1,7 +1,7 @@
-#include "LocalHttpServer.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/TrustedHosts.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtTestSupport.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "LocalHttpServer.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/PageReports.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/TrustedHosts.h"
 #include "platform/browser/WebAddress.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtTestSupport.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "browser/LocalHttpServer.h"
-#include "support/QtTestSupport.h"
 #include "game_window/PortalWindow.h"
 #include "game_window/VezezGameForm.h"
 #include "platform/desktop/FakeDesktopServices.h"
+#include "support/LocalHttpServer.h"
+#include "support/QtTestSupport.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "desktop/TempDir.h"
-#include "journey/ChildProcess.h"
 #include "journey/XDesktop.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 #include <QColor>
 #include <QImage>

@@ -5,8 +5,10 @@
 // that goes wrong. Screenshots of the way are kept in the build tree, under journey/.
 #include "journey/PlayersDay.h"
 
-#include "journey/Loopback.h"
 #include "journey/ScreenReading.h"
+#include "support/Loopback.h"
+#include "support/Utf16Le.h"
+#include "support/Wait.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -19,6 +21,8 @@
 namespace journey {
 
 using namespace std::chrono_literals;
+using testkit::LoopbackClient;
+using testkit::SomeoneListensOn;
 namespace fs = std::filesystem;
 
 // The desktop, the demo site and the program, each started as a user's session would.
@@ -82,7 +86,7 @@ void PlayersDay::AskTheLauncherHowManyAreConnected()
     LoopbackClient client;
     ASSERT_TRUE(client.Connect(*port));
     ASSERT_TRUE(client.Send(Utf16Le(u"check")));
-    EXPECT_EQ(client.Read(7, 10s).bytes, "count:1");
+    EXPECT_EQ(client.ReadAtLeast(7, 10s).bytes, "count:1");
 }
 
 // The program puts its shortcut on the desktop at its first start; at the user's next login the
@@ -215,7 +219,7 @@ void PlayersDay::LetTheGamePageShowABalloon()
     LoopbackClient plugin;
     ASSERT_TRUE(WaitFor([&] {
         return plugin.Connect(m_gamePort) && plugin.Send(Utf16Le(u"check")) &&
-               plugin.Read(7, 2s).bytes == "count:1";
+               plugin.ReadAtLeast(7, 2s).bytes == "count:1";
     })) << "the game window does not serve a second connection";
 
     const auto before = Windows();

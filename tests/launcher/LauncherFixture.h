@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LauncherTestSupport.h"
-#include "browser/LocalHttpServer.h"
-#include "desktop/PrivateHome.h"
 #include "platform/desktop/FakeDesktopServices.h"
+#include "support/LocalHttpServer.h"
+#include "support/PrivateHome.h"
 
 #include <QApplication>
 #include <QString>

@@ -8,6 +8,7 @@
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/desktop/DesktopServices.h"
+#include "support/CaseName.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -380,10 +381,7 @@ TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
     EXPECT_TRUE(Form2->GameLoaded());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, GameStart, ::testing::ValuesIn(kLaunchCases),
-                         [](const ::testing::TestParamInfo<LaunchCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, GameStart, ::testing::ValuesIn(kLaunchCases), CaseName());
 
 TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsServer)
 {

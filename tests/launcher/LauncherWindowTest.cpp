@@ -291,9 +291,9 @@ TEST_F(LauncherWindow, JumptoOverTheLoopbackPortSteersTheBrowser)
     TForm1& form = OpenManual();
     ASSERT_TRUE(WaitUntil([&] { return m_navigated.count(kBlank) == 2; }));
     const QString steered = At(QStringLiteral("/steered.html?from=jumpto"));
-    auto client = std::make_unique<Client>(LauncherPort);
+    auto client = std::make_unique<LoopbackClient>(LauncherPort);
     ASSERT_TRUE(client->Connected());
-    ASSERT_TRUE(client->Send(Utf16(u"jumpto#client://loadgame|" + steered.toStdU16String())));
+    ASSERT_TRUE(client->Send(Utf16Le(u"jumpto#client://loadgame|" + steered.toStdU16String())));
     ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(steered); }));
     EXPECT_EQ(form.WebBrowser1->LocationURL(), steered);
     EXPECT_EQ(Server().Count("/steered.html"), 1);
@@ -336,19 +336,19 @@ TEST_F(LauncherWindow, JumptoToAnythingButAWebPageLeavesThePageAsItWas)
         u"client://loadgame|file:///etc/passwd",
         u"client://loadgame|javascript:fetch('" + leak + u"')",
     };
-    Client client(LauncherPort);
+    LoopbackClient client(LauncherPort);
     ASSERT_TRUE(client.Connected());
     for (const auto& address : hostile) {
         SCOPED_TRACE(QString::fromStdU16String(address).toStdString());
         // "jumpto" drops the first 18 code units of its address.
-        ASSERT_TRUE(client.Send(Utf16(u"jumpto#client://loadgame|" + address)));
+        ASSERT_TRUE(client.Send(Utf16Le(u"jumpto#client://loadgame|" + address)));
         EXPECT_TRUE(WaitUntil([&] {
             return Wrote(*m_fake, browser::RefusalLine(browser::kNavigationRefused, address));
         }));
     }
     // A web page sent after them arrives next: nothing that was refused went on in between.
     const QString steered = At(QStringLiteral("/steered.html"));
-    ASSERT_TRUE(client.Send(Utf16(u"jumpto#client://loadgame|" + steered.toStdU16String())));
+    ASSERT_TRUE(client.Send(Utf16Le(u"jumpto#client://loadgame|" + steered.toStdU16String())));
     ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(steered); }));
     EXPECT_EQ(m_navigated, navigatedBefore + QStringList{steered});
     EXPECT_EQ(Server().Count("/leak"), 0);

@@ -1,18 +1,15 @@
 #include "QtTestSupport.h"
 
-#include <QDeadlineTimer>
+#include "Wait.h"
+
 #include <QEventLoop>
 #include <QTimer>
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
+    return WaitFor(condition, std::chrono::milliseconds(timeoutMs), [] {
         QEventLoop loop;
         QTimer::singleShot(10, &loop, &QEventLoop::quit);
         loop.exec();
-    }
-    return true;
+    });
 }

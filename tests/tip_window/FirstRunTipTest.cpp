@@ -1,13 +1,14 @@
 #include "TipOnScreen.h"
-#include "desktop/PrivateHome.h"
-#include "desktop/PrivateSessionBus.h"
-#include "desktop/RunningProgram.h"
 #include "game_window/DesktopIconSearch.h"
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/GioMetadata.h"
+#include "support/CaseName.h"
+#include "support/PrivateHome.h"
+#include "support/PrivateSessionBus.h"
+#include "support/RunningProgram.h"
 
 #include <QApplication>
 #include <QImage>
@@ -123,7 +124,7 @@ protected:
         QPoint anchor;
         std::optional<QRect> picture;
         std::optional<icon_search::TipPlacement> placement;
-        ASSERT_TRUE(tip_on_screen::WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             placement = Placement(&anchor);
             picture = DrawnPicture(m_x);
             return placement && picture && anchor.x() >= picture->left() &&
@@ -134,7 +135,7 @@ protected:
             << "; the desktop's icons: " << Text(m_services->DesktopIcons());
         // Each search is given the exit's 150 ms; on a busy machine the manager may take longer
         // to answer a walk now and then, so the search is asked again until one finds the icon.
-        EXPECT_TRUE(tip_on_screen::WaitFor([] {
+        EXPECT_TRUE(WaitUntil([] {
             const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
             return std::any_of(shown.begin(), shown.end(),
                                [](const desktop::DesktopIcon& i) { return i.label == kLabel; });
@@ -168,7 +169,7 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
     RunningProgram manager(GetParam().program, GetParam().arguments, environment);
     ASSERT_TRUE(manager.Started());
     std::optional<QRect> picture;
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
+    ASSERT_TRUE(WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
         << "the icon manager draws no icon";
 
     if (!GetParam().storesTheFirstPlace) {
@@ -196,14 +197,14 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
     Xdotool({"mouseup", "1"});
     // A click on the bare desktop leaves the icon unselected, in its own colours; the manager
     // may take a click that comes early as part of the drop.
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         Xdotool({"mousemove", "1500", "900", "click", "1"});
         picture = DrawnPicture(m_x);
         return picture && picture->top() > from.y() + 100;
     })) << "the drag did not move the icon";
     // The icon settles where the manager puts it after the drop.
     std::optional<QRect> before;
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         before = picture;
         picture = DrawnPicture(m_x);
         return picture && picture == before;
@@ -220,6 +221,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--desktop"},
                                 {{"GTK_MODULES", "gail:atk-bridge"}},
                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

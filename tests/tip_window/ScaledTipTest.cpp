@@ -1,8 +1,9 @@
 #include "TipOnScreen.h"
-#include "desktop/PrivateHome.h"
-#include "desktop/PrivateSessionBus.h"
-#include "desktop/RunningProgram.h"
 #include "platform/codepage/Utf8.h"
+#include "support/CaseName.h"
+#include "support/PrivateHome.h"
+#include "support/PrivateSessionBus.h"
+#include "support/RunningProgram.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -107,7 +108,7 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
     RunningProgram manager("pcmanfm", {"--desktop"}, environment);
     ASSERT_TRUE(manager.Started());
     std::optional<QRect> picture;
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
+    ASSERT_TRUE(WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
         << "PCManFM draws no icon";
     if (GetParam().found == Found::InThePositionFile) {
         ASSERT_TRUE(picture->intersects(QRect(kStoredAt, QSize(100, 90))))
@@ -124,7 +125,7 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
     QPoint corner, at;
     QSize size;
     QStringList lines;
-    ASSERT_TRUE(tip_on_screen::WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             ShownTip tip({"exit", QString::fromStdU16String(kLabel)}, environment);
             if (!tip.WaitForLine("shown "))
@@ -144,7 +145,7 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
             return picture && corner.x() >= picture->left() && corner.x() <= picture->right() &&
                    corner.y() >= picture->top() && corner.y() <= picture->bottom() + 24;
         },
-        std::chrono::seconds(60)))
+        60000))
         << "the bubble of " << size.width() << "x" << size.height() << " at " << at.x() << ","
         << at.y() << " points at " << corner.x() << "," << corner.y() << "; the icon is drawn at "
         << (picture ? picture->x() : -1) << "," << (picture ? picture->y() : -1)
@@ -162,6 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaledQuit{"UnscaledOverTheBus", "1", Found::OverTheAccessibilityBus},
                     ScaledQuit{"OneAndAHalfOverTheBus", "1.5", Found::OverTheAccessibilityBus},
                     ScaledQuit{"DoubleOverTheBus", "2", Found::OverTheAccessibilityBus}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

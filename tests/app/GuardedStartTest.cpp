@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kLauncherPort = 3581;
+constexpr std::uint16_t kLauncherPort = KORVALIN_LAUNCHER_PORT;
 
 // How often a text occurs in another.
 std::size_t Count(const std::string& text, const std::string& part)

@@ -142,10 +142,12 @@ void PlayersDay::OpenTheOfficialSiteInTheDefaultBrowser()
     const bool lit = ClickButton(kOfficialSiteButton.translated(m_launcher.topLeft()));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(m_opened); }))
         << "no browser was asked" << Unlit(lit);
-    EXPECT_TRUE(QRegularExpression("^http://127\\.0\\.0\\.1:18631/publish/hot_update/url_redirect/"
-                                   "jump7\\.html\\?type=1&ver=\\d{1,5}\\n$")
-                    .match(QString::fromStdString(ReadFile(m_opened)))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:%1/publish/hot_update/"
+                                          "url_redirect/jump7\\.html\\?type=1&ver=\\d{1,5}\\n$")
+                               .arg(kDemoPort))
+            .match(QString::fromStdString(ReadFile(m_opened)))
+            .hasMatch())
         << ReadFile(m_opened);
     EXPECT_TRUE(FindWindow([&](const XWindow& w) { return IsLauncher(w); }))
         << "the launcher did not stay";

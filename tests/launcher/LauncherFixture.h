@@ -24,7 +24,7 @@ namespace launcher_test {
 
 inline const QString kBlank = QStringLiteral("about:blank");
 // The default build's resource host.
-inline const QString kResourceHost = QStringLiteral("http://127.0.0.1:18631");
+inline const QString kResourceHost = QStringLiteral("http://127.0.0.1:%1").arg(KORVALIN_DEMO_PORT);
 // Other programs on the machine (another checkout's tests, a demo) may hold its port a while.
 inline constexpr int kResourcePortWait = 120000;
 

@@ -294,10 +294,11 @@ TEST(StartServer, SkipsPortZeroWhenTheProbeWraps)
 TEST(StartServer, GivesUpAfterOneFullCycleWithALine)
 {
     // An address this machine does not have: no port can cure that.
-    ServedWindow window(ServerRole::Launcher, 3581);
+    ServedWindow window(ServerRole::Launcher, KORVALIN_LAUNCHER_PORT);
     EXPECT_FALSE(window.Start("192.0.2.1"));
     EXPECT_FALSE(window.server.Active());
-    EXPECT_EQ(window.Port(), 3581) << "one cycle over every port but 0 ends where it began";
+    EXPECT_EQ(window.Port(), KORVALIN_LAUNCHER_PORT)
+        << "one cycle over every port but 0 ends where it began";
     ASSERT_EQ(window.startLines.size(), 1u);
     EXPECT_EQ(window.startLines[0].rfind(u"TCPServer侦听异常：", 0), 0u);
 }

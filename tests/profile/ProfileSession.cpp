@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The resource host that the default build names.
-constexpr std::uint16_t kSitePort = 18631;
+constexpr std::uint16_t kSitePort = KORVALIN_DEMO_PORT;
 const QSize kLauncherSize{1280, 768};
 const QSize kTipSize{350, 133};
 constexpr int kTrayIconMost = 48;

@@ -16,10 +16,6 @@
 class QWidget;
 class TForm1;
 
-// Readable failure messages for Qt's text types.
-void PrintTo(const QString& text, std::ostream* out);
-void PrintTo(const QStringList& texts, std::ostream* out);
-
 namespace launcher_test {
 
 inline const QString kBlank = QStringLiteral("about:blank");

@@ -2,12 +2,10 @@
 
 #include <QFile>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QImage>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTcpServer>
 
 namespace launcher_test {
 
@@ -46,13 +44,6 @@ QColor ScreenPixel(QPoint global)
 bool Listening(std::uint16_t port)
 {
     return LoopbackClient(port).Connected();
-}
-
-std::uint16_t FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
 }
 
 DemoSite::DemoSite(std::uint16_t port, const QString& logFile) : m_log(logFile)

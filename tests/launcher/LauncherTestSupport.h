@@ -32,8 +32,6 @@ QColor ScreenPixel(QPoint global);
 
 // Whether something accepts connections on 127.0.0.1 at the port.
 bool Listening(std::uint16_t port);
-// A port that was free a moment ago.
-std::uint16_t FreePort();
 
 // demo/serve.py on the given port (0: one the system picks), logging its requests; stopped
 // when the object goes.

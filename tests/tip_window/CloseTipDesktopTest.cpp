@@ -18,12 +18,6 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-// Failure messages show texts as text.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 // The close-tip window in the X session of scripts/xsession.sh, under openbox, as the user meets
 // it: shown by a process of its own (close_tip_probe) and clicked with xdotool.
 namespace {

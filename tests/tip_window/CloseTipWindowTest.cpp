@@ -15,12 +15,6 @@
 #include <ostream>
 #include <vector>
 
-// Failure messages show texts as text.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 const auto* const kQtApplication =

@@ -1,4 +1,4 @@
-#include "TipOnScreen.h"
+#include "IconDesktopTest.h"
 #include "game_window/DesktopIconSearch.h"
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/AccessibilityBus.h"
@@ -6,12 +6,9 @@
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/GioMetadata.h"
 #include "support/CaseName.h"
-#include "support/PrivateHome.h"
-#include "support/PrivateSessionBus.h"
 #include "support/RunningProgram.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -24,22 +21,6 @@ namespace {
 
 using namespace tip_on_screen;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-const QColor kIconColour(255, 0, 0);
-const std::u16string kLabel = u"Korvalin 游戏";
-const QSize kTipSize(350, 133);
-// The managers draw the 48-pixel picture at 48 pixels or a little smaller.
-constexpr int kSmallestPicture = 32;
-
-// Where the icon's picture is drawn; nothing until it is drawn whole.
-std::optional<QRect> DrawnPicture(XConnection& x)
-{
-    auto box = x.BoxOf(kIconColour);
-    if (box && (box->width() < kSmallestPicture || box->height() < kSmallestPicture))
-        return std::nullopt;
-    return box;
-}
 
 struct IconManager
 {
@@ -72,28 +53,20 @@ void PrintTo(const IconManager& m, std::ostream* os)
     *os << m.name;
 }
 
-class FirstRunOnAnIconManager : public testing::TestWithParam<IconManager>
+class FirstRunOnAnIconManager : public IconDesktopTest<IconManager>
 {
 protected:
     void SetUp() override
     {
-        const auto runtime = m_home.Root() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        m_home.Environment().Set("XDG_RUNTIME_DIR", runtime.string());
-        m_bus = std::make_unique<PrivateSessionBus>();
-        ASSERT_FALSE(m_bus->Address().empty()) << "no dbus-daemon";
-        m_home.Environment().Set("DBUS_SESSION_BUS_ADDRESS", m_bus->Address());
+        IconDesktopTest::SetUp();
+        if (HasFatalFailure())
+            return;
         static int argc = 1;
         static char name[] = "first_run_tip_test";
         static char* argv[] = {name, nullptr};
         static QApplication app(argc, argv);
 
-        const auto icon = m_home.Root() / "red.png";
-        QImage red(48, 48, QImage::Format_RGB32);
-        red.fill(kIconColour);
-        ASSERT_TRUE(red.save(QString::fromStdString(icon.string())));
-        m_services = desktop::CreateDesktopServices(codepage::FromUtf8(icon.string()));
+        m_services = desktop::CreateDesktopServices(codepage::FromUtf8(m_icon.string()));
         m_services->CreateShortcutFile(u"/bin/true", u"Korvalin", kLabel);
         // A plain black desktop for PCManFM; nothing about the icon.
         m_home.Dir().Write("home/.config/pcmanfm/default/desktop-items-0.conf",
@@ -153,10 +126,7 @@ protected:
         EXPECT_EQ(corner, anchor);
     }
 
-    PrivateHome m_home;
-    std::unique_ptr<PrivateSessionBus> m_bus;
     std::unique_ptr<desktop::DesktopServices> m_services;
-    XConnection m_x;
 };
 
 TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfterADrag)

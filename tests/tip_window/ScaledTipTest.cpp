@@ -1,12 +1,9 @@
-#include "TipOnScreen.h"
+#include "IconDesktopTest.h"
 #include "platform/codepage/Utf8.h"
 #include "support/CaseName.h"
-#include "support/PrivateHome.h"
-#include "support/PrivateSessionBus.h"
 #include "support/RunningProgram.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <cmath>
@@ -22,10 +19,6 @@ namespace {
 using namespace tip_on_screen;
 namespace fs = std::filesystem;
 
-const QColor kIconColour(255, 0, 0);
-const std::u16string kLabel = u"Korvalin 游戏";
-const QSize kTipSize(350, 133);
-constexpr int kSmallestPicture = 32;
 // Where a player once moved the icon, as PCManFM stores it.
 const QPoint kStoredAt(300, 200);
 
@@ -47,41 +40,25 @@ void PrintTo(const ScaledQuit& q, std::ostream* os)
     *os << q.name;
 }
 
-std::optional<QRect> DrawnPicture(XConnection& x)
-{
-    auto box = x.BoxOf(kIconColour);
-    if (box && (box->width() < kSmallestPicture || box->height() < kSmallestPicture))
-        return std::nullopt;
-    return box;
-}
-
-class ScaledQuitOnPcmanfm : public testing::TestWithParam<ScaledQuit>
+class ScaledQuitOnPcmanfm : public IconDesktopTest<ScaledQuit>
 {
 protected:
     void SetUp() override
     {
-        const auto runtime = m_home.Root() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        m_home.Environment().Set("XDG_RUNTIME_DIR", runtime.string());
-        m_bus = std::make_unique<PrivateSessionBus>();
-        ASSERT_FALSE(m_bus->Address().empty()) << "no dbus-daemon";
-        m_home.Environment().Set("DBUS_SESSION_BUS_ADDRESS", m_bus->Address());
+        IconDesktopTest::SetUp();
+        if (HasFatalFailure())
+            return;
         static int argc = 1;
         static char name[] = "scaled_tip_test";
         static char* argv[] = {name, nullptr};
         static QGuiApplication app(argc, argv);
 
-        const auto icon = m_home.Root() / "red.png";
-        QImage red(48, 48, QImage::Format_RGB32);
-        red.fill(kIconColour);
-        ASSERT_TRUE(red.save(QString::fromStdString(icon.string())));
         // The program's shortcut, written here: the desktop services would keep a GIO connection
         // to this test's session bus, whose end then ends the test.
         const auto shortcut = m_home.Dir().Write(
             "home/Bureau/" + codepage::ToUtf8(kLabel) + ".desktop",
             "[Desktop Entry]\nType=Application\nName=" + codepage::ToUtf8(kLabel) +
-                "\nExec=/bin/true\nIcon=" + icon.string() + "\n");
+                "\nExec=/bin/true\nIcon=" + m_icon.string() + "\n");
         fs::permissions(shortcut, fs::perms::owner_exec, fs::perm_options::add);
         std::string items = "[*]\nwallpaper_mode=color\ndesktop_bg=#000000\ndesktop_fg=#ffffff\n"
                             "desktop_shadow=#000000\n";
@@ -91,10 +68,6 @@ protected:
                      "\ny=" + std::to_string(kStoredAt.y()) + "\n";
         m_home.Dir().Write("home/.config/pcmanfm/default/desktop-items-0.conf", items);
     }
-
-    PrivateHome m_home;
-    std::unique_ptr<PrivateSessionBus> m_bus;
-    XConnection m_x;
 };
 
 TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)

@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int Runs = 9;
-constexpr const char* Site = "http://127.0.0.1:18631";
+const std::string Site = "http://127.0.0.1:" + std::to_string(KORVALIN_DEMO_PORT);
 constexpr const char* PortalPage = "/portal/index.html";
 constexpr const char* GamePage = "/game/index.html?server=1";
 constexpr const char* GameScript = "/game/game.js";

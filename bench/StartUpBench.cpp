@@ -75,7 +75,7 @@ void Measure()
 {
     if (bench::Listening(bench::DemoPort)) {
         errno = EADDRINUSE;
-        bench::Fail("127.0.0.1:18631 must be free while start-up is measured");
+        bench::Fail("the demo site's port must be free while start-up is measured");
     }
     bench::XDisplay display;
     Contender floor{"decorated blank page (floor)",

@@ -7,8 +7,8 @@ TForm3* Form3 = nullptr;
 std::int32_t JumpId = 7;
 bool FirstBlankLoad = true;
 
-std::uint16_t LauncherPort = 3581;
-std::uint16_t GamePort = 10803;
+std::uint16_t LauncherPort = KORVALIN_LAUNCHER_PORT;
+std::uint16_t GamePort = KORVALIN_GAME_PORT;
 
 namespace {
 void (*exitPreparation)() = nullptr;

@@ -2,10 +2,11 @@
 
 #include "Failure.h"
 #include "Sockets.h"
+#include "support/Loopback.h"
+#include "support/Utf16Le.h"
 
+#include <chrono>
 #include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace bench {
 
@@ -40,16 +41,14 @@ std::string PolicyRequest()
 
 bool JumpTo(std::uint16_t port, std::string_view gameAddress, int timeoutSeconds)
 {
-    int fd = Connect(port);
-    timeval timeout{timeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    testkit::LoopbackClient client(port);
+    if (!client.Connected())
+        Fail("connect");
     const std::string prefix = "client://loadgame|";
-    const auto request = Utf16Le("jumpto#" + prefix + prefix + std::string(gameAddress));
-    SendAll(fd, request.data(), request.size());
-    char byte;
-    bool closed = ::recv(fd, &byte, 1, 0) == 0;
-    ::close(fd);
-    return closed;
+    if (!client.Send(Utf16Le("jumpto#" + prefix + prefix + std::string(gameAddress))))
+        Fail("send");
+    const auto reply = client.Read(1, std::chrono::seconds(timeoutSeconds));
+    return reply.closed && reply.bytes.empty();
 }
 
 } // namespace bench

@@ -32,7 +32,7 @@ DemoSite::DemoSite()
 {
     if (Listening(DemoPort)) {
         errno = EADDRINUSE;
-        Fail("the demo site's port 18631 is taken by another program");
+        Fail("the demo site's port is taken by another program");
     }
     char pattern[] = "/tmp/korvalin-bench-site.XXXXXX";
     int fd = ::mkstemp(pattern);

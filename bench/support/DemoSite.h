@@ -7,7 +7,7 @@
 namespace bench {
 
 // The port of 127.0.0.1 that the default build's portal and game addresses name.
-constexpr std::uint16_t DemoPort = 18631;
+constexpr std::uint16_t DemoPort = KORVALIN_DEMO_PORT;
 
 // Whether something accepts connections on 127.0.0.1:port.
 bool Listening(std::uint16_t port);

@@ -13,7 +13,7 @@
 namespace bench {
 
 // The command service's first port; the launcher listens there or on the next free one.
-constexpr std::uint16_t LauncherFirstPort = 3581;
+constexpr std::uint16_t LauncherFirstPort = KORVALIN_LAUNCHER_PORT;
 
 // What "shown" means for one of the programs measured: its window is mapped under this title
 // and size, and a pixel inside its browser area has the colour of the page it shows.

@@ -76,16 +76,6 @@ std::string ReceiveUntilClosed(int fd)
     return bytes;
 }
 
-std::string Utf16Le(std::string_view ascii)
-{
-    std::string wire;
-    for (char c : ascii) {
-        wire += c;
-        wire += '\0';
-    }
-    return wire;
-}
-
 void RaiseFileLimit(std::size_t count)
 {
     rlimit limit{};

@@ -20,9 +20,6 @@ void ReceiveAll(int fd, void* bytes, std::size_t count);
 // Everything the peer sends until it closes the connection.
 std::string ReceiveUntilClosed(int fd);
 
-// The command service's wire form of a command: UTF-16 little-endian, no terminator.
-std::string Utf16Le(std::string_view ascii);
-
 // Raises this process's open-file limit (and so that of the programs it starts) to at least
 // count descriptors; fails when the hard limit is lower.
 void RaiseFileLimit(std::size_t count);

@@ -2,12 +2,14 @@
 // switched off, its debugging endpoint asked for, the program in a folder other users can
 // write, its first port held by someone else. Each run has a home of its own and the session's
 // display.
-#include "desktop/TempDir.h"
-#include "journey/ChildProcess.h"
-#include "journey/Loopback.h"
 #include "localserver/ServerLifecycle.h"
 #include "platform/browser/EngineEnvironment.h"
 #include "platform/codepage/Utf8.h"
+#include "support/ChildProcess.h"
+#include "support/Loopback.h"
+#include "support/TempDir.h"
+#include "support/Utf16Le.h"
+#include "support/Wait.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -22,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kLauncherPort = 3581;
+constexpr std::uint16_t kLauncherPort = KORVALIN_LAUNCHER_PORT;
 
 // How often a text occurs in another.
 std::size_t Count(const std::string& text, const std::string& part)
@@ -137,14 +139,14 @@ protected:
     // above it; false when it does not within the time.
     bool Run(const fs::path& program = KORVALIN_BINARY_DIR "/bin/korvalin")
     {
-        m_program = std::make_unique<journey::ChildProcess>(
+        m_program = std::make_unique<testkit::ChildProcess>(
             std::vector<std::string>{program.string()}, m_environment, Log());
         return m_program->Started() && WaitFor([&] { return LauncherPort().has_value(); }, 60s);
     }
 
     std::optional<std::uint16_t> LauncherPort() const
     {
-        for (auto port : journey::ListeningPorts(m_program->Pid()))
+        for (auto port : testkit::ListeningPorts(m_program->Pid()))
             if (port >= kLauncherPort && port < kLauncherPort + 16)
                 return port;
         return std::nullopt;
@@ -162,8 +164,8 @@ protected:
     }
 
     TempDir m_home;
-    journey::Environment m_environment;
-    std::unique_ptr<journey::ChildProcess> m_program;
+    testkit::Environment m_environment;
+    std::unique_ptr<testkit::ChildProcess> m_program;
 };
 
 // Qt's own switch turns the engine's sandbox off, as root or not: the program runs and says so
@@ -189,9 +191,9 @@ TEST_F(GuardedStart, TheDebuggingVariableAndSwitchesOpenNoPort)
     // The engine asks for the portal only once its network service runs, well after its
     // debugging endpoint would have opened.
     ASSERT_TRUE(resourceHost.Accepts(60s)) << "the program never asked for the portal";
-    EXPECT_FALSE(journey::SomeoneListensOn(kVariablePort));
-    EXPECT_FALSE(journey::SomeoneListensOn(kSwitchPort));
-    EXPECT_EQ(journey::ListeningPorts(m_program->Pid()), std::set{*LauncherPort()});
+    EXPECT_FALSE(testkit::SomeoneListensOn(kVariablePort));
+    EXPECT_FALSE(testkit::SomeoneListensOn(kSwitchPort));
+    EXPECT_EQ(testkit::ListeningPorts(m_program->Pid()), std::set{*LauncherPort()});
     const auto output = Output();
     EXPECT_EQ(Count(output, "Remote debugging ignored："), 1u) << output;
     EXPECT_EQ(Count(output, "Remote debugging server started"), 0u) << output;
@@ -246,10 +248,10 @@ TEST_F(GuardedStart, ASquattedFirstPortIsSaid)
             kLauncherPort, c.user ? std::optional<std::uint32_t>(*c.user) : std::nullopt,
             kLauncherPort + 1);
         EXPECT_EQ(Count(Output(), codepage::ToUtf8(line) + "\n"), 1u) << Output();
-        journey::LoopbackClient client;
+        testkit::LoopbackClient client;
         ASSERT_TRUE(client.Connect(kLauncherPort + 1));
-        ASSERT_TRUE(client.Send(journey::Utf16Le(u"check")));
-        EXPECT_EQ(client.Read(7, 10s).bytes, "count:1");
+        ASSERT_TRUE(client.Send(Utf16Le(u"check")));
+        EXPECT_EQ(client.ReadAtLeast(7, 10s).bytes, "count:1");
         m_program->Stop();
         fs::remove(Log());
     }

@@ -5,6 +5,7 @@
 #include "window_common/YesNoBox.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/EngineEnvironment.h"
+#include "support/CaseName.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QAbstractButton>
@@ -204,8 +205,7 @@ const LanguageCase kLanguageCases[] = {
     {"Untranslated", "tlh_XX.UTF-8", "&Yes", "&No"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Languages, QtTextsTest, testing::ValuesIn(kLanguageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Languages, QtTextsTest, testing::ValuesIn(kLanguageCases), CaseName());
 
 struct NoDisplayCase
 {

@@ -1,4 +1,6 @@
 #include "assets/AssetNames.h"
+#include "support/CaseName.h"
+#include "support/QtTestSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -7,8 +9,6 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
-#include "support/QtTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -92,8 +92,7 @@ const PictureCase kPictures[] = {
     {"TipArrowDownLeft", assets::tip::kArrowDownLeft, {49, 57}, Kind::PngWithAlpha},
 };
 
-INSTANTIATE_TEST_SUITE_P(Assets, PictureTest, testing::ValuesIn(kPictures),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Assets, PictureTest, testing::ValuesIn(kPictures), CaseName());
 
 TEST(AppIcon, Is32BitsPerPixel)
 {
@@ -214,8 +213,7 @@ const SkinCase kSkins[] = {
     {"TipClose", assets::tip::kClose, {35, 34}, Kind::PngWithAlpha, Pairing::PressedIsNormal},
 };
 
-INSTANTIATE_TEST_SUITE_P(Buttons, SkinSetTest, testing::ValuesIn(kSkins),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, SkinSetTest, testing::ValuesIn(kSkins), CaseName());
 
 // The launcher's window mask is made of the frame's fully transparent pixels, so the frame must
 // be clear outside, opaque under everything the window places on it, and without a soft halo.

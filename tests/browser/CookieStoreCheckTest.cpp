@@ -1,7 +1,7 @@
 #include "platform/browser/CookieStoreCheck.h"
 
-#include "desktop/TempDir.h"
 #include "platform/browser/StoreHeader.h"
+#include "support/TempDir.h"
 
 #include <atomic>
 #include <chrono>

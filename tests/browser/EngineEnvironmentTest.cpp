@@ -1,5 +1,7 @@
 #include "platform/browser/EngineEnvironment.h"
 
+#include "support/CaseName.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -102,7 +104,7 @@ const FlagsCase kFlagsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Flags, WithoutRemoteDebuggingTest, testing::ValuesIn(kFlagsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct StartCase
 {
@@ -185,7 +187,7 @@ const StartCase kStartCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Variables, DecideEngineStartTest, testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(EngineEnvironmentLines, SayWhyAndHow)
 {

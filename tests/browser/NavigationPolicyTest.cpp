@@ -1,5 +1,7 @@
 #include "platform/browser/NavigationPolicy.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -76,7 +78,7 @@ const NavigationCase kNavigationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Requests, DecideNavigationTest, testing::ValuesIn(kNavigationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct ResourceCase
 {
@@ -118,6 +120,6 @@ const ResourceCase kResourceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Requests, ResourceRequestTest, testing::ValuesIn(kResourceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

@@ -1,14 +1,13 @@
-#include "LocalHttpServer.h"
-#include "platform/browser/BrowserEngine.h"
+#include "EngineSession.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/TrustedHosts.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtTestSupport.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -18,32 +17,7 @@
 #include <ostream>
 #include <string>
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-int argc = 1;
-char arg0[] = "page_recovery_test";
-char* argv[] = {arg0, nullptr};
-
-QByteArray Page(const QString& head, const QString& body)
-{
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">%1</head>"
-                          "<body>%2</body></html>")
-        .arg(head, body)
-        .toUtf8();
-}
-
-// A port on which nothing listens.
-quint16 ClosedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // One browser in a window of its own, in a private profile, with a page server on loopback.
 class Recovery : public ::testing::Test
@@ -51,18 +25,8 @@ class Recovery : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static bool applicationMade = false;
-        ASSERT_FALSE(applicationMade) << "the engine starts once per process: run one test each";
-        applicationMade = true;
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        browser::PrepareEngine();
-        m_app = std::make_unique<QApplication>(argc, argv);
-        m_server = std::make_unique<LocalHttpServer>();
-        ASSERT_TRUE(m_server->Listening());
-        browser::ProcessTrustedHosts().Add(m_server->HostAndPort());
+        ASSERT_NO_FATAL_FAILURE(m_engine.Start());
+        m_server = &m_engine.Server();
         m_window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(m_window.get());
         m_browser = new TWebBrowser(m_window.get());
@@ -76,14 +40,13 @@ protected:
     void TearDown() override
     {
         m_window.reset();
-        m_server.reset();
-        m_app.reset();
+        m_engine.Stop();
     }
 
     QString At(const QString& path) const { return m_server->Address(path); }
     void Serve(const QByteArray& path, const QString& head, const QString& body)
     {
-        m_server->Serve(path, {Page(head, body), "no-store", {}});
+        m_server->Serve(path, {HtmlPage(head, body), "no-store", {}});
     }
 
     ::testing::AssertionResult NavigateAndWait(const QString& address)
@@ -121,9 +84,8 @@ protected:
                << "; shown: " << OwnPageButtonText().toStdString();
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<QApplication> m_app;
-    std::unique_ptr<LocalHttpServer> m_server;
+    EngineSession m_engine{"page_recovery_test"};
+    LocalHttpServer* m_server = nullptr;
     std::unique_ptr<QWidget> m_window;
     TWebBrowser* m_browser = nullptr;
     QStringList m_completed;
@@ -134,7 +96,7 @@ const QString kReload = QStringLiteral("重新加载");
 
 TEST_F(Recovery, ARefusedConnectionShowsTheOfflinePageUntilTheServerComesBack)
 {
-    const quint16 port = ClosedPort();
+    const quint16 port = FreePort();
     const QString address = QStringLiteral("http://127.0.0.1:%1/portal.html").arg(port);
     browser::ProcessTrustedHosts().Add("127.0.0.1:" + std::to_string(port));
     m_browser->Navigate(address);
@@ -143,7 +105,7 @@ TEST_F(Recovery, ARefusedConnectionShowsTheOfflinePageUntilTheServerComesBack)
 
     LocalHttpServer back(port);
     ASSERT_TRUE(back.Listening());
-    back.Serve("/portal.html", {Page("<title>Portal</title>", "portal"), "no-store", {}});
+    back.Serve("/portal.html", {HtmlPage("<title>Portal</title>", "portal"), "no-store", {}});
     ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(address); }, 60000))
         << "the page did not come by itself";
     EXPECT_EQ(OwnPageButton(), nullptr);

@@ -1,5 +1,7 @@
 #include "platform/browser/RecoveryRules.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -36,8 +38,7 @@ TEST_P(RetryDelay, GrowsToThirtySeconds)
     EXPECT_EQ(RetryDelayMs(GetParam().attemptsMade), GetParam().delayMs);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attempts, RetryDelay, testing::ValuesIn(kRetryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Attempts, RetryDelay, testing::ValuesIn(kRetryCases), CaseName());
 
 // One step of a page's dialogs: a dialog opened at a time (and whether it is shown), its close,
 // or a new document.
@@ -157,7 +158,6 @@ TEST_P(Dialogs, AreSuppressedAfterAFewInARow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, Dialogs, testing::ValuesIn(kDialogCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Steps, Dialogs, testing::ValuesIn(kDialogCases), CaseName());
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/browser/SceneGraph.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,6 @@ TEST_P(IsSoftwareRendererTest, TellsProcessorRasterisersFromDevices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, IsSoftwareRendererTest, testing::ValuesIn(kRendererCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

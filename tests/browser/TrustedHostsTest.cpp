@@ -1,5 +1,7 @@
 #include "platform/browser/TrustedHosts.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <string>
 
@@ -73,8 +75,7 @@ const HostCase kHostCases[] = {
     {"Empty", "", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Addresses, TrustedHostsTest, testing::ValuesIn(kHostCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, TrustedHostsTest, testing::ValuesIn(kHostCases), CaseName());
 
 TEST(TrustedHosts, AnEmptyListTrustsNothing)
 {

@@ -1,5 +1,7 @@
 #include "platform/browser/WebAddress.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -58,8 +60,7 @@ const SchemeCase kSchemeCases[] = {
     {"BlanksOnly", " \t\n ", "", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Addresses, SchemeOfTest, testing::ValuesIn(kSchemeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Addresses, SchemeOfTest, testing::ValuesIn(kSchemeCases), CaseName());
 
 TEST(RefusalLine, NamesTheAddressOnOneLine)
 {
@@ -98,7 +99,7 @@ TEST_P(RefusalLineSecrets, AreLeftOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, RefusalLineSecrets, testing::ValuesIn(kSecretCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(RefusalLine, CutsALongAddressToTwoHundredCodeUnits)
 {

@@ -1,9 +1,10 @@
-#include "LocalHttpServer.h"
+#include "EngineSession.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/PageReports.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/TrustedHosts.h"
 #include "platform/browser/WebAddress.h"
+#include "support/LocalHttpServer.h"
 #include "support/QtTestSupport.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -27,32 +27,9 @@
 #include <ostream>
 #include <vector>
 
-// Readable failure messages for Qt's text types.
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
-}
-
 namespace {
 
-int argc = 1;
-char arg0[] = "browser_test";
-char* argv[] = {arg0, nullptr};
-
 const QString kBlank = QStringLiteral("about:blank");
-
-QByteArray Page(const QString& head, const QString& body)
-{
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">%1</head>"
-                          "<body>%2</body></html>")
-        .arg(head, body)
-        .toUtf8();
-}
 
 // What one browser reported, in order, and the title it gave at each completed main document.
 struct Seen
@@ -67,26 +44,14 @@ class BrowserTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        static bool applicationMade = false;
-        ASSERT_FALSE(applicationMade) << "the engine starts once per process: run one test each";
-        applicationMade = true;
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-        qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
-        qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-        browser::PrepareEngine();
-        m_app = std::make_unique<QApplication>(argc, argv);
-        m_server = std::make_unique<LocalHttpServer>();
-        ASSERT_TRUE(m_server->Listening());
-        // The test server's pages stand for the operator's.
-        browser::ProcessTrustedHosts().Add(m_server->HostAndPort());
+        ASSERT_NO_FATAL_FAILURE(m_engine.Start());
+        m_server = &m_engine.Server();
     }
 
     void TearDown() override
     {
         m_windows.clear();
-        m_server.reset();
-        m_app.reset();
+        m_engine.Stop();
     }
 
     QString At(const QString& path) const { return m_server->Address(path); }
@@ -148,9 +113,8 @@ protected:
         return QUrl::fromPercentEncoding(m_server->Requests(path).at(before).query);
     }
 
-    QTemporaryDir m_home;
-    std::unique_ptr<QApplication> m_app;
-    std::unique_ptr<LocalHttpServer> m_server;
+    EngineSession m_engine{"browser_test"};
+    LocalHttpServer* m_server = nullptr;
     std::vector<std::unique_ptr<QWidget>> m_windows;
     // The browsers' debug lines.
     QStringList m_lines;
@@ -197,17 +161,15 @@ TEST_P(LaunchAddress, ArrivesWholeAndOnce)
         const QString host = QStringLiteral("/host-%1.html").arg(number++);
         switch (GetParam()) {
         case LaunchWay::PageScript:
-            Serve(
-                host.toUtf8(),
-                Page({}, QStringLiteral("<script>location.href = \"%1\";</script>").arg(address)));
+            Serve(host.toUtf8(),
+                  HtmlPage(
+                      {}, QStringLiteral("<script>location.href = \"%1\";</script>").arg(address)));
             ASSERT_TRUE(NavigateAndWait(browser, seen, At(host), arrives));
             EXPECT_EQ(browser.LocationURL(), arrives);
             break;
         case LaunchWay::Frame:
-            Serve(
-                host.toUtf8(),
-                Page({},
-                     QStringLiteral("<iframe src=\"%1\"></iframe>").arg(address.toHtmlEscaped())));
+            Serve(host.toUtf8(), HtmlPage({}, QStringLiteral("<iframe src=\"%1\"></iframe>")
+                                                  .arg(address.toHtmlEscaped())));
             ASSERT_TRUE(NavigateAndWait(browser, seen, At(host)));
             EXPECT_EQ(seen.completed.count(arrives), 1) << "the frame completes before its page";
             EXPECT_EQ(browser.LocationURL(), At(host));
@@ -255,7 +217,7 @@ TEST_F(BlankPage, ArrivesBeforeTheNavigationThatFollowsItAtOnce)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/portal.html", Page("<title>Portal</title>", "portal"));
+    Serve("/portal.html", HtmlPage("<title>Portal</title>", "portal"));
     browser.Navigate(kBlank);
     browser.Navigate(At("/portal.html"));
     EXPECT_TRUE(browser.Busy());
@@ -267,7 +229,7 @@ TEST_F(BlankPage, ReplacesThePageWhenTheBrowserIsStoppedAtOnce)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/portal.html", Page({}, "portal"));
+    Serve("/portal.html", HtmlPage({}, "portal"));
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/portal.html")));
     browser.Navigate(kBlank);
     browser.Stop();
@@ -279,8 +241,8 @@ TEST_F(BlankPage, StopDropsTheNavigationThatWaitsForIt)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/dropped.html", Page({}, "dropped"));
-    Serve("/next.html", Page({}, "next"));
+    Serve("/dropped.html", HtmlPage({}, "dropped"));
+    Serve("/next.html", HtmlPage({}, "next"));
     browser.Navigate(kBlank);
     browser.Navigate(At("/dropped.html"));
     browser.Stop();
@@ -296,8 +258,8 @@ TEST_F(Navigation, AnEmptyAddressStartsNothing)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/a.html", Page({}, "a"));
-    Serve("/b.html", Page({}, "b"));
+    Serve("/a.html", HtmlPage({}, "a"));
+    Serve("/b.html", HtmlPage({}, "b"));
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/a.html")));
     ASSERT_TRUE(WaitUntil([&] { return !browser.Busy(); }));
     browser.Navigate(QString());
@@ -337,7 +299,7 @@ TEST_F(Navigation, RefreshLoadsThePageAgain)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/game.html", Page({}, "game"));
+    Serve("/game.html", HtmlPage({}, "game"));
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/game.html")));
     browser.Refresh();
     ASSERT_TRUE(WaitUntil([&] { return seen.completed.count(At("/game.html")) == 2; }));
@@ -351,7 +313,7 @@ TEST_F(Loading, BusyWhileTheServerHoldsThePage)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/slow.html", Page({}, "slow"));
+    Serve("/slow.html", HtmlPage({}, "slow"));
     m_server->Hold("/slow.html");
     EXPECT_FALSE(browser.Busy());
     browser.Navigate(At("/slow.html"));
@@ -367,8 +329,8 @@ TEST_F(Loading, StopEndsTheLoad)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/slow.html", Page({}, "slow"));
-    Serve("/next.html", Page({}, "next"));
+    Serve("/slow.html", HtmlPage({}, "slow"));
+    Serve("/next.html", HtmlPage({}, "next"));
     m_server->Hold("/slow.html");
     browser.Navigate(At("/slow.html"));
     ASSERT_TRUE(WaitUntil([&] { return m_server->Count("/slow.html") == 1; }));
@@ -392,9 +354,9 @@ TEST_F(Document, TitleAsItWasWhenTheDocumentCompleted)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/titled.html", Page("<title>Korvalin · 星辰试炼</title>", "game"));
-    Serve("/spaced.html", Page("<title>  two   words </title>", "spaced"));
-    Serve("/untitled.html", Page({}, "no title"));
+    Serve("/titled.html", HtmlPage("<title>Korvalin · 星辰试炼</title>", "game"));
+    Serve("/spaced.html", HtmlPage("<title>  two   words </title>", "spaced"));
+    Serve("/untitled.html", HtmlPage({}, "no title"));
     const TitleCase cases[] = {
         {"Title", At("/titled.html"), QStringLiteral("Korvalin · 星辰试炼")},
         {"WhiteSpaceCollapsed", At("/spaced.html"), QStringLiteral("two words")},
@@ -455,19 +417,19 @@ TEST_F(Reports, APageCannotForgeThem)
     TWebBrowser& browser = NewBrowser(seen);
     // Look-alike reports: a made-up token, none, and one under the report script's name; then
     // the page takes the console away from its own world.
-    Serve(
-        "/forger.html",
-        Page({}, QStringLiteral(
-                     "<script>"
-                     "const forged = 'client://loadgame|http://forged/';"
-                     "const line = (token, kind) => [token, kind, 'main', forged, ''].join('\\n');"
-                     "console.log(line('0123456789abcdef0123456789abcdef', 'navigated'));"
-                     "console.log(line('', 'navigated'));"
-                     "console.log(line('', 'complete'));"
-                     "eval(\"console.log(line('x', 'navigated'))\\n"
-                     "//# sourceURL=userscript:korvalin-page-reports\");"
-                     "window.console = { log() {} };"
-                     "</script>")));
+    Serve("/forger.html",
+          HtmlPage(
+              {}, QStringLiteral(
+                      "<script>"
+                      "const forged = 'client://loadgame|http://forged/';"
+                      "const line = (token, kind) => [token, kind, 'main', forged, ''].join('\\n');"
+                      "console.log(line('0123456789abcdef0123456789abcdef', 'navigated'));"
+                      "console.log(line('', 'navigated'));"
+                      "console.log(line('', 'complete'));"
+                      "eval(\"console.log(line('x', 'navigated'))\\n"
+                      "//# sourceURL=userscript:korvalin-page-reports\");"
+                      "window.console = { log() {} };"
+                      "</script>")));
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/forger.html")));
     EXPECT_EQ(seen.navigated, QStringList{At("/forger.html")});
     EXPECT_EQ(seen.completed, QStringList{At("/forger.html")});
@@ -481,7 +443,7 @@ protected:
     // the connection it went on, and the tests here follow the connections.
     static QByteArray IconlessPage(const QString& body)
     {
-        return Page(QStringLiteral("<link rel=\"icon\" href=\"data:,\">"), body);
+        return HtmlPage(QStringLiteral("<link rel=\"icon\" href=\"data:,\">"), body);
     }
 
     void ServeLogin()
@@ -637,17 +599,17 @@ TEST_F(LocalFiles, AWebPageReadsNoneAndKeepsItsStorage)
 {
     // A frame at a web page, made after the one at the file: it has arrived once the engine has
     // dealt with the file's frame.
-    Serve("/after.html", Page({}, "after"));
+    Serve("/after.html", HtmlPage({}, "after"));
     const QString after =
         QString::fromStdString(browser::ScriptStringLiteral(At("/after.html").toStdString()));
     Serve("/reader.html",
-          Page({}, Attempts(SecretAddress(),
-                            QStringLiteral("localStorage.setItem('k', 'kept');"
-                                           "results.storage = localStorage.getItem('k');"
-                                           "const next = document.createElement('iframe');"
-                                           "next.src = %1;"
-                                           "document.body.appendChild(next);")
-                                .arg(after))));
+          HtmlPage({}, Attempts(SecretAddress(),
+                                QStringLiteral("localStorage.setItem('k', 'kept');"
+                                               "results.storage = localStorage.getItem('k');"
+                                               "const next = document.createElement('iframe');"
+                                               "next.src = %1;"
+                                               "document.body.appendChild(next);")
+                                    .arg(after))));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/reader.html")));
@@ -664,7 +626,7 @@ TEST_F(LocalFiles, ALocalDocumentReadsNoOtherFileAndNoRemoteResource)
     const QString page = m_files.filePath(QStringLiteral("reader.html"));
     QFile reader(page);
     ASSERT_TRUE(reader.open(QIODevice::WriteOnly));
-    reader.write(Page(
+    reader.write(HtmlPage(
         {}, Attempts(SecretAddress(), QStringLiteral("fetch(%1).then(() => results.remote = 'read',"
                                                      "    () => results.remote = 'refused');")
                                           .arg(QString::fromStdString(browser::ScriptStringLiteral(
@@ -712,9 +674,9 @@ protected:
     TWebBrowser& ShowLink(Seen& seen, const QString& address, const QString& target = {})
     {
         Serve("/link.html",
-              Page({}, QStringLiteral("<a href=\"%1\" target=\"%2\" style=\"position:fixed;"
-                                      "inset:0\">go</a>")
-                           .arg(address.toHtmlEscaped(), target)));
+              HtmlPage({}, QStringLiteral("<a href=\"%1\" target=\"%2\" style=\"position:fixed;"
+                                          "inset:0\">go</a>")
+                               .arg(address.toHtmlEscaped(), target)));
         TWebBrowser& browser = NewBrowser(seen);
         QObject::connect(&browser, &TWebBrowser::OpenInDefaultBrowser,
                          [this](const QString& opened) { m_defaultBrowser << opened; });
@@ -746,9 +708,10 @@ TEST_F(Trust, AClickForAnUnknownSchemeRunsNoHandler)
 {
     // The click also sends the page on to a page of its own host, which arrives once the
     // engine has dealt with the unknown scheme.
-    Serve("/after.html", Page({}, "after"));
+    Serve("/after.html", HtmlPage({}, "after"));
     Serve("/link.html",
-          Page({}, QStringLiteral("<a href=\"korvtest:run-me\" style=\"position:fixed;inset:0\" "
+          HtmlPage({},
+                   QStringLiteral("<a href=\"korvtest:run-me\" style=\"position:fixed;inset:0\" "
                                   "onclick=\"setTimeout(() => location.href = '/after.html', 0)\">"
                                   "go</a>")));
     Seen seen;
@@ -766,7 +729,7 @@ TEST_F(Trust, AClickForAnUnknownSchemeRunsNoHandler)
 
 TEST_F(Trust, AClickForAnotherHostOpensItInTheDefaultBrowserOnly)
 {
-    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    Serve("/elsewhere.html", HtmlPage({}, "elsewhere"));
     const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
     Seen seen;
     TWebBrowser& browser = ShowLink(seen, elsewhere);
@@ -780,7 +743,7 @@ TEST_F(Trust, AClickForAnotherHostOpensItInTheDefaultBrowserOnly)
 
 TEST_F(Trust, AClickForANewWindowOpensItInTheDefaultBrowser)
 {
-    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    Serve("/elsewhere.html", HtmlPage({}, "elsewhere"));
     const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
     Seen seen;
     TWebBrowser& browser = ShowLink(seen, elsewhere, QStringLiteral("_blank"));
@@ -800,11 +763,12 @@ TEST_F(Trust, AClickForANewWindowOpensItInTheDefaultBrowser)
 
 TEST_F(Trust, APageThatLeavesForAnotherHostByItselfIsRefused)
 {
-    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    Serve("/elsewhere.html", HtmlPage({}, "elsewhere"));
     const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
-    Serve("/leaving.html", Page({}, QStringLiteral("<script>location.href = %1;</script>")
-                                        .arg(QString::fromStdString(browser::ScriptStringLiteral(
-                                            elsewhere.toStdString())))));
+    Serve("/leaving.html",
+          HtmlPage({}, QStringLiteral("<script>location.href = %1;</script>")
+                           .arg(QString::fromStdString(
+                               browser::ScriptStringLiteral(elsewhere.toStdString())))));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     browser.Navigate(At("/leaving.html"));
@@ -817,7 +781,7 @@ TEST_F(Trust, APageThatLeavesForAnotherHostByItselfIsRefused)
 
 TEST_F(Trust, ARedirectToAnotherHostIsRefused)
 {
-    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    Serve("/elsewhere.html", HtmlPage({}, "elsewhere"));
     const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
     m_server->Redirect("/jump.html", elsewhere.toUtf8());
     Seen seen;
@@ -832,7 +796,7 @@ TEST_F(Trust, ARedirectToAnotherHostIsRefused)
 
 TEST_F(Trust, TheProgramIsNotSentToAnotherHost)
 {
-    Serve("/elsewhere.html", Page({}, "elsewhere"));
+    Serve("/elsewhere.html", HtmlPage({}, "elsewhere"));
     const QString elsewhere = m_server->OtherOriginAddress(QStringLiteral("/elsewhere.html"));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
@@ -844,10 +808,10 @@ TEST_F(Trust, TheProgramIsNotSentToAnotherHost)
 
 TEST_F(Trust, FramesOfOtherHostsLoadInATrustedPage)
 {
-    Serve("/ad.html", Page({}, "ad"));
+    Serve("/ad.html", HtmlPage({}, "ad"));
     const QString ad = m_server->OtherOriginAddress(QStringLiteral("/ad.html"));
     Serve("/portal.html",
-          Page({}, QStringLiteral("<iframe src=\"%1\"></iframe>").arg(ad.toHtmlEscaped())));
+          HtmlPage({}, QStringLiteral("<iframe src=\"%1\"></iframe>").arg(ad.toHtmlEscaped())));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/portal.html")));
@@ -863,11 +827,12 @@ TEST_F(Trust, AWebPageReachesNoPictureOfTheProgram)
     ASSERT_TRUE(QFile::exists(QStringLiteral(":/qt-project.org/qmessagebox/images/qtlogo-64.png")));
     const QString literal =
         QString::fromStdString(browser::ScriptStringLiteral(picture.toStdString()));
-    Serve("/probe.html", Page({}, QStringLiteral("<script>const image = new Image();"
-                                                 "image.onload = () => location.hash = 'loaded';"
-                                                 "image.onerror = () => location.hash = 'refused';"
-                                                 "image.src = %1;</script>")
-                                      .arg(literal)));
+    Serve("/probe.html",
+          HtmlPage({}, QStringLiteral("<script>const image = new Image();"
+                                      "image.onload = () => location.hash = 'loaded';"
+                                      "image.onerror = () => location.hash = 'refused';"
+                                      "image.src = %1;</script>")
+                           .arg(literal)));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     browser.Navigate(At("/probe.html"));
@@ -889,7 +854,7 @@ TEST_F(Trust, TheProgramsOwnPagesStayAndReload)
     ASSERT_TRUE(WaitUntil([&] { return seen.navigated.count(kBlank) == 2; }));
     const QString launch = QStringLiteral("client://loadgame|") + At("/game.html");
     ASSERT_TRUE(NavigateAndWait(browser, seen, launch));
-    Serve("/page.html", Page({}, "page"));
+    Serve("/page.html", HtmlPage({}, "page"));
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/page.html")));
     EXPECT_TRUE(m_lines.isEmpty()) << m_lines.join(", ").toStdString();
     EXPECT_EQ(seen.navigated, (QStringList{kBlank, kBlank, launch, At("/page.html")}));
@@ -899,7 +864,7 @@ TEST_F(Trust, AHugeRefusedAddressGivesOneShortLineWithoutItsQuery)
 {
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
-    Serve("/page.html", Page({}, "page"));
+    Serve("/page.html", HtmlPage({}, "page"));
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/page.html")));
     // The same refusal, three times at once.
     PageScript(browser, QStringLiteral("const huge = 'http://localhost/' + 'a'.repeat(200000) + "

@@ -1,5 +1,7 @@
 #include "controls/GraphicButtonRules.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -68,8 +70,7 @@ const ClickCase kClickCases[] = {
     {"EmptyPictureInsideAnyControl", MouseButton::Left, true, 25, 25, kEmpty, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rule, ReleaseClicksTest, testing::ValuesIn(kClickCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rule, ReleaseClicksTest, testing::ValuesIn(kClickCases), CaseName());
 
 PointerEvent Enter()
 {
@@ -126,8 +127,7 @@ const ReactionCase kReactionCases[] = {
      {Skin::Over, false}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Events, ReactToTest, testing::ValuesIn(kReactionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, ReactToTest, testing::ValuesIn(kReactionCases), CaseName());
 
 struct SequenceCase
 {
@@ -185,6 +185,6 @@ const SequenceCase kSequenceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, PointerSequenceTest, testing::ValuesIn(kSequenceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "controls/TGraphicBtn.h"
 
+#include "support/CaseName.h"
+#include "support/QtTestSupport.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
@@ -7,8 +10,6 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
-#include "support/QtTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -176,8 +177,7 @@ const ShownCase kShownCases[] = {
     {"ReleaseAboveThePictureDoesNot", {{Act::Release, Qt::LeftButton, {10, -1}, kOver}}, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Events, ShownSkinTest, testing::ValuesIn(kShownCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Events, ShownSkinTest, testing::ValuesIn(kShownCases), CaseName());
 
 TEST(TGraphicButtonDefaults, BoundsFocusSkinsAndHandler)
 {
@@ -310,7 +310,7 @@ const RepaintCase kRepaintCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, RepaintWhileHoveringTest, testing::ValuesIn(kRepaintCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(ButtonOnScreen, GrabIsARepaintAndShowsNormal)
 {

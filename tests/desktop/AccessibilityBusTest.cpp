@@ -1,9 +1,9 @@
 #include "platform/desktop/AccessibilityBus.h"
 
 #include "FakeAccessibilityBus.h"
-#include "PrivateSessionBus.h"
-#include "ScopedEnvironment.h"
-#include "TempDir.h"
+#include "support/PrivateSessionBus.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

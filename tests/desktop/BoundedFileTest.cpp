@@ -1,7 +1,8 @@
 #include "platform/desktop/BoundedFile.h"
 
-#include "TempDir.h"
 #include "platform/desktop/UserDirs.h"
+#include "support/CaseName.h"
+#include "support/TempDir.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -85,8 +86,7 @@ TEST_P(ReadRegularFileTest, TakesOnlySmallRegularFiles)
     EXPECT_EQ(desktop::ReadRegularFile(path, kCap), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(FileKinds, ReadRegularFileTest, testing::ValuesIn(kFileKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(FileKinds, ReadRegularFileTest, testing::ValuesIn(kFileKinds), CaseName());
 
 TEST(ReadRegularFile, TheDefaultCapTakesASettingsFileAndRefusesAHugeOne)
 {
@@ -130,7 +130,6 @@ const UserDirsCase kUserDirs[] = {
     {"Empty", "", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, UserDesktopDirTest, testing::ValuesIn(kUserDirs),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, UserDesktopDirTest, testing::ValuesIn(kUserDirs), CaseName());
 
 } // namespace

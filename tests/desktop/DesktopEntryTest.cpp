@@ -2,6 +2,7 @@
 
 #include "ExecLine.h"
 #include "platform/desktop/KeyFile.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -49,8 +50,7 @@ const QuoteCase kQuoteCases[] = {
     {"Chinese", "/opt/游戏/开始", "\"/opt/游戏/开始\""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, QuoteExecArgumentTest, testing::ValuesIn(kQuoteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, QuoteExecArgumentTest, testing::ValuesIn(kQuoteCases), CaseName());
 
 TEST(DesktopEntryText, WritesAnApplicationEntry)
 {
@@ -133,8 +133,7 @@ const NameCase kNameCases[] = {
     {"NotAKeyFile", "\x89PNG\r\n\x1a\n", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, DesktopEntryNameTest, testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, DesktopEntryNameTest, testing::ValuesIn(kNameCases), CaseName());
 
 struct UsableCase
 {

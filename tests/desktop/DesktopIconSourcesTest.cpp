@@ -1,6 +1,7 @@
 #include "platform/desktop/DesktopIconSources.h"
 
-#include "TempDir.h"
+#include "support/CaseName.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -55,8 +56,7 @@ const LabelCase kLabelCases[] = {
     {"MissingFile", "gone.desktop", std::nullopt, u"gone.desktop"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Files, IconLabelTest, testing::ValuesIn(kLabelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, IconLabelTest, testing::ValuesIn(kLabelCases), CaseName());
 
 TEST(IconLabel, OfAFolderNamedLikeAnEntryIsItsName)
 {

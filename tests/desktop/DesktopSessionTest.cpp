@@ -1,7 +1,8 @@
-#include "PrivateHome.h"
-#include "RunningProgram.h"
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopServices.h"
+#include "support/PrivateHome.h"
+#include "support/RunningProgram.h"
+#include "support/Wait.h"
 
 #include <QGuiApplication>
 #include <QImage>

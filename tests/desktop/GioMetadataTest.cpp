@@ -1,8 +1,8 @@
 #include "platform/desktop/GioMetadata.h"
 
-#include "PrivateHome.h"
-#include "PrivateSessionBus.h"
 #include "platform/desktop/DesktopIconSources.h"
+#include "support/PrivateHome.h"
+#include "support/PrivateSessionBus.h"
 
 #include <algorithm>
 #include <chrono>

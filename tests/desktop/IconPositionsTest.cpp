@@ -1,6 +1,7 @@
 #include "platform/desktop/IconPositions.h"
 
-#include "TempDir.h"
+#include "support/CaseName.h"
+#include "support/TempDir.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -92,8 +93,7 @@ const KeyCase kKeyCases[] = {
     {"Empty", "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, UnescapeSettingsKeyTest, testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, UnescapeSettingsKeyTest, testing::ValuesIn(kKeyCases), CaseName());
 
 TEST(DefaultXfdesktopGrid, LeavesAMarginAroundTheWorkArea)
 {
@@ -308,6 +308,6 @@ const GioPositionCase kGioPositionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Attributes, GioIconPositionTest, testing::ValuesIn(kGioPositionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

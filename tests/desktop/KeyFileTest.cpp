@@ -1,5 +1,7 @@
 #include "platform/desktop/KeyFile.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -50,8 +52,7 @@ const ParseCase kParseCases[] = {
     {"Empty", "", {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lines, ParseKeyFileTest, testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, ParseKeyFileTest, testing::ValuesIn(kParseCases), CaseName());
 
 TEST(KeyFileGroup, FindsTheFirstEntryWithExactlyTheKey)
 {
@@ -108,8 +109,7 @@ const IntegerCase kIntegerCases[] = {
     {"Hexadecimal", "0x10", std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, ParseIntegerTest, testing::ValuesIn(kIntegerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, ParseIntegerTest, testing::ValuesIn(kIntegerCases), CaseName());
 
 struct EscapeCase
 {
@@ -143,8 +143,7 @@ const EscapeCase kEscapeCases[] = {
     {"Empty", "", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, StringEscapeTest, testing::ValuesIn(kEscapeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, StringEscapeTest, testing::ValuesIn(kEscapeCases), CaseName());
 
 TEST(UnescapeString, RefusesWhatIsNoEscape)
 {

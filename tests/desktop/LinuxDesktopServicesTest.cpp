@@ -1,9 +1,10 @@
 #include "ExecLine.h"
-#include "PrivateHome.h"
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/KeyFile.h"
+#include "support/PrivateHome.h"
+#include "support/Wait.h"
 
 #include <atomic>
 #include <fcntl.h>

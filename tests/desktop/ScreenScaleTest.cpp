@@ -1,6 +1,7 @@
 #include "platform/desktop/ScreenScale.h"
 
 #include "platform/codepage/Utf8.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{0, 0, 1920, 1080}, 0}},
                  {u"a", 64, 207},
                  {u"a", 64, 207}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(IconToLogical, KeepsTheLabel)
 {
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {1920, 0, 1920, 2160}},
         RectCase{
             "WithinTheRightMonitor", kRightAtDouble, {2000, 10, 100, 50}, {2080, 20, 200, 100}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(DeviceGeometry, IsTheScreensOwnRectangleInDevicePixels)
 {

@@ -1,9 +1,10 @@
 #include "platform/desktop/ShowingDesktop.h"
 
 #include "PrivateXServer.h"
-#include "ScopedEnvironment.h"
-#include "TempDir.h"
 #include "platform/desktop/XServer.h"
+#include "support/ScopedEnvironment.h"
+#include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <cstdlib>
 #include <cstring>

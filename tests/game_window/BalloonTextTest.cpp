@@ -1,5 +1,7 @@
 #include "game_window/BalloonText.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -82,8 +84,7 @@ const RouteCase kRouteCases[] = {
     {"Empty", u"", u"", Route::NotificationWithBodyMarkup, {u"", u""}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Routes, BalloonForRouteTest, testing::ValuesIn(kRouteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routes, BalloonForRouteTest, testing::ValuesIn(kRouteCases), CaseName());
 
 TEST(EscapedForMarkup, LeavesOtherCharactersAlone)
 {

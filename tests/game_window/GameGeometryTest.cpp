@@ -1,5 +1,7 @@
 #include "game_window/GameGeometry.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -14,8 +16,6 @@ using game::ScaledSize;
 using game::SetSizeMode;
 using game::Size;
 using game::SizeModeResult;
-
-auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 struct ScaledSizeCase
 {
@@ -48,7 +48,8 @@ const ScaledSizeCase kScaledSizeCases[] = {
     {"SideBeyondDoublePrecision", 1195376645, 1, {1075838951, 0}},
 };
 
-INSTANTIATE_TEST_SUITE_P(WorkAreas, ScaledSizeTest, testing::ValuesIn(kScaledSizeCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(WorkAreas, ScaledSizeTest, testing::ValuesIn(kScaledSizeCases),
+                         CaseName());
 
 struct SizeModeCase
 {
@@ -85,7 +86,7 @@ const SizeModeCase kSizeModeCases[] = {
     {"UnknownModeKeepsWholeWorkArea", -1, true, 1920, 1040, {kCurrent, true}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Modes, SetSizeModeTest, testing::ValuesIn(kSizeModeCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, SetSizeModeTest, testing::ValuesIn(kSizeModeCases), CaseName());
 
 TEST(SetSizeMode, ToggleAlternatesBetweenNormalAndWholeWorkArea)
 {
@@ -171,6 +172,6 @@ TEST_P(GameHitTestTest, LeavesEveryPointToTheWindowWhileFillingTheWorkArea)
     EXPECT_EQ(GameHitTest(c.x, c.y, c.window, true), HitTestAnswer::Default);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, GameHitTestTest, testing::ValuesIn(kHitCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Points, GameHitTestTest, testing::ValuesIn(kHitCases), CaseName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "GameWindowFixture.h"
 #include "state/ProcessState.h"
 #include "game_window/TTrayIcon.h"
+#include "support/Utf16Le.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QTcpSocket>
@@ -12,12 +13,7 @@ using localserver::BalloonFlags;
 
 QByteArray Utf16(const QString& text)
 {
-    QByteArray bytes;
-    for (QChar unit : text) {
-        bytes += static_cast<char>(unit.unicode() & 0xFF);
-        bytes += static_cast<char>(unit.unicode() >> 8);
-    }
-    return bytes;
+    return QByteArray::fromStdString(Utf16Le(text.toStdU16String()));
 }
 
 class GameServer : public GameWindowTest

@@ -1,45 +1,13 @@
 #include "GameWindowFixture.h"
 
 #include "state/ProcessState.h"
-#include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
-#include "platform/browser/TrustedHosts.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <optional>
-
-namespace {
-
-int argc = 1;
-char arg0[] = "game_window_test";
-char* argv[] = {arg0, nullptr};
-
-// A port that was free a moment ago, so that the window's server does not meet a real one.
-std::uint16_t FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-} // namespace
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 void PrintTo(const QRect& rect, std::ostream* out)
 {
@@ -110,21 +78,10 @@ QString RecordingScript()
 
 void GameWindowTest::SetUp()
 {
-    static bool applicationMade = false;
-    ASSERT_FALSE(applicationMade) << "the engine starts once per process: run one test each";
-    applicationMade = true;
-    ASSERT_TRUE(m_home.isValid());
-    qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CACHE_HOME", m_home.filePath(QStringLiteral("cache")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toUtf8());
-    browser::PrepareEngine();
-    m_app = std::make_unique<QApplication>(argc, argv);
-    m_app->setApplicationName(QStringLiteral("Korvalin"));
-    m_app->setQuitOnLastWindowClosed(false);
-    m_http = std::make_unique<LocalHttpServer>();
-    ASSERT_TRUE(m_http->Listening());
-    // The test server's pages stand for the operator's.
-    browser::ProcessTrustedHosts().Add(m_http->HostAndPort());
+    ASSERT_NO_FATAL_FAILURE(m_engine.Start());
+    m_engine.Application().setApplicationName(QStringLiteral("Korvalin"));
+    m_engine.Application().setQuitOnLastWindowClosed(false);
+    m_http = &m_engine.Server();
     GamePort = FreePort();
     m_services =
         std::make_unique<desktop::FakeDesktopServices>(desktop::ExecutableNaming{'/', 0, ""});
@@ -138,18 +95,12 @@ void GameWindowTest::TearDown()
 {
     m_window.reset();
     m_portal.window.reset();
-    m_http.reset();
-    m_app.reset();
+    m_engine.Stop();
 }
 
 void GameWindowTest::Serve(const QByteArray& path, const QString& head, const QString& body)
 {
-    m_http->Serve(path, {QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">%1"
-                                        "</head><body>%2</body></html>")
-                             .arg(head, body)
-                             .toUtf8(),
-                         "no-store",
-                         {}});
+    m_http->Serve(path, {HtmlPage(head, body), "no-store", {}});
 }
 
 void GameWindowTest::ServeRecordingPage(const QByteArray& path, const QString& title)

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "browser/LocalHttpServer.h"
-#include "support/QtTestSupport.h"
+#include "browser/EngineSession.h"
 #include "window_common/PortalWindow.h"
 #include "game_window/VezezGameForm.h"
 #include "platform/desktop/FakeDesktopServices.h"
+#include "support/LocalHttpServer.h"
+#include "support/QtTestSupport.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-void PrintTo(const QString& text, std::ostream* out);
-void PrintTo(const QStringList& texts, std::ostream* out);
 void PrintTo(const QRect& rect, std::ostream* out);
 
 // The launcher as the game window's way back sees it: a plain window of its own, so that keys
@@ -90,9 +88,8 @@ protected:
     // The debug lines the window wrote.
     QStringList DebugLines() const;
 
-    QTemporaryDir m_home;
-    std::unique_ptr<QApplication> m_app;
-    std::unique_ptr<LocalHttpServer> m_http;
+    EngineSession m_engine{"game_window_test"};
+    LocalHttpServer* m_http = nullptr;
     std::unique_ptr<desktop::FakeDesktopServices> m_services;
     FakePortal m_portal;
     std::unique_ptr<TForm2> m_window;

@@ -1,5 +1,7 @@
 #include "window_common/MessageFilter.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -24,8 +26,6 @@ void PrintTo(const LauncherDecision& d, std::ostream* os)
 namespace {
 
 using namespace message_filter;
-
-auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 constexpr std::uint32_t WM_LBUTTONDOWN = 0x201;
 constexpr std::uint32_t WM_RBUTTONUP = 0x205;
@@ -99,7 +99,7 @@ const LauncherCase kLauncherCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, LauncherAEMessageTest, testing::ValuesIn(kLauncherCases),
-                         CaseName);
+                         CaseName());
 
 struct GameCase
 {
@@ -188,7 +188,7 @@ const GameCase kGameCases[] = {
      {false, false, false, GameAction::None, true}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Messages, GameAEMessageTest, testing::ValuesIn(kGameCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Messages, GameAEMessageTest, testing::ValuesIn(kGameCases), CaseName());
 
 TEST(GameAEMessage, DebugLineIsTheTwoCharactersOfTheSystemCommand)
 {

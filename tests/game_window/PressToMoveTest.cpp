@@ -1,5 +1,7 @@
 #include "window_common/PressToMove.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
@@ -102,7 +104,6 @@ const PressCase kPressCases[] = {
     {"AMoveWithoutPressStartsNothing", {MoveTo(100, 100), MoveTo(200, 200)}, std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Pointer, PressToMoveTest, testing::ValuesIn(kPressCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pointer, PressToMoveTest, testing::ValuesIn(kPressCases), CaseName());
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "window_common/QtMessageAdapter.h"
 
+#include "support/CaseName.h"
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -19,8 +21,6 @@ namespace {
 
 using namespace message_filter;
 using KeyRouting = QtMessageAdapter::KeyRouting;
-
-auto CaseName = [](const auto& info) { return std::string(info.param.name); };
 
 class ApplicationEnvironment : public testing::Environment
 {
@@ -394,7 +394,7 @@ const RightButtonCase kRightButtonCases[] = {
     {"GameOverTheTitleBar", true, Place::TitleBar, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Places, RightButtonTest, testing::ValuesIn(kRightButtonCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Places, RightButtonTest, testing::ValuesIn(kRightButtonCases), CaseName());
 
 struct VirtualKeyCase
 {
@@ -436,7 +436,7 @@ const VirtualKeyCase kVirtualKeyCases[] = {
     {"Unknown", Qt::Key_unknown, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Keys, VirtualKeyTest, testing::ValuesIn(kVirtualKeyCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Keys, VirtualKeyTest, testing::ValuesIn(kVirtualKeyCases), CaseName());
 
 struct EventCase
 {
@@ -517,6 +517,6 @@ const EventCase kEventCases[] = {
     {"MouseMove", Mouse(QEvent::MouseMove, Qt::NoButton), std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Events, MessageForTest, testing::ValuesIn(kEventCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Events, MessageForTest, testing::ValuesIn(kEventCases), CaseName());
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "window_common/YesNoBox.h"
 
+#include "support/CaseName.h"
 #include "support/QtTestSupport.h"
 
 #include <QAbstractButton>
@@ -68,7 +69,6 @@ const DesktopCase kDesktopCases[] = {
     {"Kde", "KDE", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Desktops, YesNoBoxTest, testing::ValuesIn(kDesktopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Desktops, YesNoBoxTest, testing::ValuesIn(kDesktopCases), CaseName());
 
 } // namespace

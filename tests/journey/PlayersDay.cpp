@@ -1,7 +1,8 @@
 #include "journey/PlayersDay.h"
 
-#include "journey/Loopback.h"
 #include "journey/ScreenReading.h"
+#include "support/Loopback.h"
+#include "support/Wait.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -12,6 +13,8 @@
 namespace journey {
 
 using namespace std::chrono_literals;
+using testkit::ListeningPorts;
+using testkit::SomeoneListensOn;
 namespace fs = std::filesystem;
 
 fs::path ArtefactDir()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "desktop/TempDir.h"
-#include "journey/ChildProcess.h"
 #include "journey/XDesktop.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 #include <QColor>
 #include <QImage>
@@ -33,10 +33,10 @@ inline void PrintTo(const QRect& rect, std::ostream* out)
 namespace journey {
 
 // The demo site's address is built into the default program.
-inline constexpr std::uint16_t kDemoPort = 18631;
+inline constexpr std::uint16_t kDemoPort = KORVALIN_DEMO_PORT;
 // Where the two loopback servers start probing for a free port.
-inline constexpr std::uint16_t kFirstLauncherPort = 3581;
-inline constexpr std::uint16_t kFirstGamePort = 10803;
+inline constexpr std::uint16_t kFirstLauncherPort = KORVALIN_LAUNCHER_PORT;
+inline constexpr std::uint16_t kFirstGamePort = KORVALIN_GAME_PORT;
 // Where a user's earlier move left the program's desktop icon: left of the launcher, so that the
 // icon can be seen while the launcher is open, with room for the bubble to its right and below.
 inline const QPoint kIconPosition{40, 560};

@@ -5,8 +5,10 @@
 // that goes wrong. Screenshots of the way are kept in the build tree, under journey/.
 #include "journey/PlayersDay.h"
 
-#include "journey/Loopback.h"
 #include "journey/ScreenReading.h"
+#include "support/Loopback.h"
+#include "support/Utf16Le.h"
+#include "support/Wait.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -19,6 +21,8 @@
 namespace journey {
 
 using namespace std::chrono_literals;
+using testkit::LoopbackClient;
+using testkit::SomeoneListensOn;
 namespace fs = std::filesystem;
 
 // The desktop, the demo site and the program, each started as a user's session would.
@@ -82,7 +86,7 @@ void PlayersDay::AskTheLauncherHowManyAreConnected()
     LoopbackClient client;
     ASSERT_TRUE(client.Connect(*port));
     ASSERT_TRUE(client.Send(Utf16Le(u"check")));
-    EXPECT_EQ(client.Read(7, 10s).bytes, "count:1");
+    EXPECT_EQ(client.ReadAtLeast(7, 10s).bytes, "count:1");
 }
 
 // The program puts its shortcut on the desktop at its first start; at the user's next login the
@@ -138,10 +142,12 @@ void PlayersDay::OpenTheOfficialSiteInTheDefaultBrowser()
     const bool lit = ClickButton(kOfficialSiteButton.translated(m_launcher.topLeft()));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(m_opened); }))
         << "no browser was asked" << Unlit(lit);
-    EXPECT_TRUE(QRegularExpression("^http://127\\.0\\.0\\.1:18631/publish/hot_update/url_redirect/"
-                                   "jump7\\.html\\?type=1&ver=\\d{1,5}\\n$")
-                    .match(QString::fromStdString(ReadFile(m_opened)))
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^http://127\\.0\\.0\\.1:%1/publish/hot_update/"
+                                          "url_redirect/jump7\\.html\\?type=1&ver=\\d{1,5}\\n$")
+                               .arg(kDemoPort))
+            .match(QString::fromStdString(ReadFile(m_opened)))
+            .hasMatch())
         << ReadFile(m_opened);
     EXPECT_TRUE(FindWindow([&](const XWindow& w) { return IsLauncher(w); }))
         << "the launcher did not stay";
@@ -215,7 +221,7 @@ void PlayersDay::LetTheGamePageShowABalloon()
     LoopbackClient plugin;
     ASSERT_TRUE(WaitFor([&] {
         return plugin.Connect(m_gamePort) && plugin.Send(Utf16Le(u"check")) &&
-               plugin.Read(7, 2s).bytes == "count:1";
+               plugin.ReadAtLeast(7, 2s).bytes == "count:1";
     })) << "the game window does not serve a second connection";
 
     const auto before = Windows();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "journey/ChildProcess.h"
+#include "support/ChildProcess.h"
 
 #include <QImage>
 #include <QRect>
@@ -11,6 +11,11 @@
 #include <vector>
 
 namespace journey {
+
+using testkit::ChildProcess;
+using testkit::CommandResult;
+using testkit::Environment;
+using testkit::Run;
 
 // A window on the screen, as the X server reports it: its id, its title and its place in
 // root-window coordinates.

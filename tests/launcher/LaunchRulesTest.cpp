@@ -1,5 +1,7 @@
 #include "launcher/LaunchRules.h"
+
 #include "platform/codepage/LegacyCodePage.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <regex>
@@ -75,7 +77,7 @@ const ClassifyCase kClassifyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ClassifyNavigatedAddressTest, testing::ValuesIn(kClassifyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(ClassifyNavigatedAddress, CountsCodeUnitsOfTheLegacyText)
 {
@@ -206,11 +208,10 @@ const StartCase kStartCases[] = {
      false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, StartAllowedTest, testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sources, StartAllowedTest, testing::ValuesIn(kStartCases), CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Addresses, HostileAddressTest, testing::ValuesIn(kHostileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(BuildRedirectAddress, JoinsBaseJumpIdTypeAndVer)
 {

@@ -10,16 +10,6 @@
 
 #include <QWindow>
 
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QStringList& texts, std::ostream* out)
-{
-    *out << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
-}
-
 namespace launcher_test {
 namespace {
 
@@ -92,8 +82,8 @@ std::unique_ptr<DemoSite> LauncherWindow::DemoSiteOnTheResourceHost()
     std::unique_ptr<DemoSite> site;
     const bool served = WaitUntil(
         [&] {
-            site = std::make_unique<DemoSite>(18631, log);
-            return site->Port() == 18631;
+            site = std::make_unique<DemoSite>(KORVALIN_DEMO_PORT, log);
+            return site->Port() == KORVALIN_DEMO_PORT;
         },
         kResourcePortWait);
     return served ? std::move(site) : nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "LauncherTestSupport.h"
-#include "browser/LocalHttpServer.h"
-#include "desktop/PrivateHome.h"
 #include "platform/desktop/FakeDesktopServices.h"
+#include "support/LocalHttpServer.h"
+#include "support/PrivateHome.h"
 
 #include <QApplication>
 #include <QString>
@@ -16,15 +16,11 @@
 class QWidget;
 class TForm1;
 
-// Readable failure messages for Qt's text types.
-void PrintTo(const QString& text, std::ostream* out);
-void PrintTo(const QStringList& texts, std::ostream* out);
-
 namespace launcher_test {
 
 inline const QString kBlank = QStringLiteral("about:blank");
 // The default build's resource host.
-inline const QString kResourceHost = QStringLiteral("http://127.0.0.1:18631");
+inline const QString kResourceHost = QStringLiteral("http://127.0.0.1:%1").arg(KORVALIN_DEMO_PORT);
 // Other programs on the machine (another checkout's tests, a demo) may hold its port a while.
 inline constexpr int kResourcePortWait = 120000;
 

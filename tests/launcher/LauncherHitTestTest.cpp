@@ -1,5 +1,7 @@
 #include "launcher/LauncherHitTest.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -55,7 +57,6 @@ TEST_P(LauncherHitTestTest, Answers)
     EXPECT_EQ(LauncherHitTest(c.x, c.y, c.window), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Points, LauncherHitTestTest, testing::ValuesIn(kHitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Points, LauncherHitTestTest, testing::ValuesIn(kHitCases), CaseName());
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "launcher/LauncherPlacement.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -89,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {1920, 0, 1366, 768},
                       {1920, 27, 1366, 741},
                       {1963, 0, 1280, 768}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct AxisCase
 {
@@ -126,6 +128,6 @@ INSTANTIATE_TEST_SUITE_P(Spans, PlaceOnAxis,
                                          AxisCase{"ArtworkFitsPreferredKept", -7, {0, 95}, -7},
                                          AxisCase{"ControlsExactFit", 0, {0, 60}, -20},
                                          AxisCase{"NothingFits", 30, {5, 64}, -15}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/desktop/DesktopServices.h"
+#include "support/CaseName.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,9 +38,10 @@ TEST_F(LauncherWindow, TheFirstBlankPageIsDecoratedOnceWhileThePortalLoads)
 {
     // A resource host that takes the request for the redirect page and never answers.
     QTcpServer silentHost;
-    ASSERT_TRUE(WaitUntil([&] { return silentHost.listen(QHostAddress::LocalHost, 18631); },
-                          kResourcePortWait))
-        << "port 18631 stays taken";
+    ASSERT_TRUE(
+        WaitUntil([&] { return silentHost.listen(QHostAddress::LocalHost, KORVALIN_DEMO_PORT); },
+                  kResourcePortWait))
+        << "port " << KORVALIN_DEMO_PORT << " stays taken";
     TForm1& form = Open();
     ASSERT_TRUE(WaitUntil([&] { return m_navigated.contains(kBlank); }));
     EXPECT_FALSE(FirstBlankLoad);
@@ -110,7 +112,7 @@ TEST_F(LauncherWindow, F5ReloadsThePortalAfterItsRendererCrashed)
 TEST_F(LauncherWindow, ThePortalLoadsThroughTheRedirectPage)
 {
     const auto site = DemoSiteOnTheResourceHost();
-    ASSERT_TRUE(site) << "the demo site could not take port 18631";
+    ASSERT_TRUE(site) << "the demo site could not take port " << KORVALIN_DEMO_PORT;
     TForm1& form = Open();
     const QString portal = kResourceHost + QStringLiteral("/portal/index.html");
     ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(portal); }));
@@ -341,7 +343,7 @@ TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
 {
     const LaunchCase& c = GetParam();
     const auto site = DemoSiteOnTheResourceHost();
-    ASSERT_TRUE(site) << "the demo site could not take port 18631";
+    ASSERT_TRUE(site) << "the demo site could not take port " << KORVALIN_DEMO_PORT;
     GamePort = FreePort();
     TForm1& form = c.manual ? OpenManual() : Open();
     Form2 = new TForm2(*m_fake);
@@ -380,15 +382,12 @@ TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
     EXPECT_TRUE(Form2->GameLoaded());
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, GameStart, ::testing::ValuesIn(kLaunchCases),
-                         [](const ::testing::TestParamInfo<LaunchCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, GameStart, ::testing::ValuesIn(kLaunchCases), CaseName());
 
 TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsServer)
 {
     const auto site = DemoSiteOnTheResourceHost();
-    ASSERT_TRUE(site) << "the demo site could not take port 18631";
+    ASSERT_TRUE(site) << "the demo site could not take port " << KORVALIN_DEMO_PORT;
     GamePort = FreePort();
     TForm1& form = Open();
     Form2 = new TForm2(*m_fake);

@@ -1,20 +1,11 @@
 #include "LauncherTestSupport.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QHostAddress>
 #include <QImage>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QTcpServer>
-#include <QTimer>
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace launcher_test {
 
@@ -50,67 +41,9 @@ QColor ScreenPixel(QPoint global)
         .pixelColor(0, 0);
 }
 
-namespace {
-
-int Connect(std::uint16_t port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-} // namespace
-
 bool Listening(std::uint16_t port)
 {
-    const int fd = Connect(port);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-std::uint16_t FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-std::string Utf16(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
-
-Client::Client(std::uint16_t port) : m_fd(Connect(port)) {}
-
-Client::~Client()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool Client::Send(std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const auto sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
+    return LoopbackClient(port).Connected();
 }
 
 DemoSite::DemoSite(std::uint16_t port, const QString& logFile) : m_log(logFile)

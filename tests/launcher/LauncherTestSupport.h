@@ -1,5 +1,9 @@
 #pragma once
 
+#include "support/Loopback.h"
+#include "support/QtTestSupport.h"
+#include "support/Utf16Le.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QPoint>
@@ -8,16 +12,13 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <string_view>
-
-#include "support/QtTestSupport.h"
 
 // What the launcher's desktop tests share: waiting on the event loop, the pointer through
 // xdotool, a look at the screen, loopback sockets and the bundled demo site.
 namespace launcher_test {
 
 using ::WaitUntil;
+using testkit::LoopbackClient;
 
 // Runs xdotool with the arguments; true when it succeeded.
 bool Xdo(const QStringList& arguments);
@@ -31,27 +32,6 @@ QColor ScreenPixel(QPoint global);
 
 // Whether something accepts connections on 127.0.0.1 at the port.
 bool Listening(std::uint16_t port);
-// A port that was free a moment ago.
-std::uint16_t FreePort();
-
-// Text as UTF-16 little-endian bytes, the form of the loopback commands.
-std::string Utf16(std::u16string_view text);
-
-// A blocking client of a loopback port.
-class Client
-{
-public:
-    explicit Client(std::uint16_t port);
-    ~Client();
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    bool Connected() const { return m_fd >= 0; }
-    bool Send(std::string_view bytes);
-
-private:
-    int m_fd = -1;
-};
 
 // demo/serve.py on the given port (0: one the system picks), logging its requests; stopped
 // when the object goes.

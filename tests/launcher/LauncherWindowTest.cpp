@@ -291,9 +291,9 @@ TEST_F(LauncherWindow, JumptoOverTheLoopbackPortSteersTheBrowser)
     TForm1& form = OpenManual();
     ASSERT_TRUE(WaitUntil([&] { return m_navigated.count(kBlank) == 2; }));
     const QString steered = At(QStringLiteral("/steered.html?from=jumpto"));
-    auto client = std::make_unique<Client>(LauncherPort);
+    auto client = std::make_unique<LoopbackClient>(LauncherPort);
     ASSERT_TRUE(client->Connected());
-    ASSERT_TRUE(client->Send(Utf16(u"jumpto#client://loadgame|" + steered.toStdU16String())));
+    ASSERT_TRUE(client->Send(Utf16Le(u"jumpto#client://loadgame|" + steered.toStdU16String())));
     ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(steered); }));
     EXPECT_EQ(form.WebBrowser1->LocationURL(), steered);
     EXPECT_EQ(Server().Count("/steered.html"), 1);
@@ -336,19 +336,19 @@ TEST_F(LauncherWindow, JumptoToAnythingButAWebPageLeavesThePageAsItWas)
         u"client://loadgame|file:///etc/passwd",
         u"client://loadgame|javascript:fetch('" + leak + u"')",
     };
-    Client client(LauncherPort);
+    LoopbackClient client(LauncherPort);
     ASSERT_TRUE(client.Connected());
     for (const auto& address : hostile) {
         SCOPED_TRACE(QString::fromStdU16String(address).toStdString());
         // "jumpto" drops the first 18 code units of its address.
-        ASSERT_TRUE(client.Send(Utf16(u"jumpto#client://loadgame|" + address)));
+        ASSERT_TRUE(client.Send(Utf16Le(u"jumpto#client://loadgame|" + address)));
         EXPECT_TRUE(WaitUntil([&] {
             return Wrote(*m_fake, browser::RefusalLine(browser::kNavigationRefused, address));
         }));
     }
     // A web page sent after them arrives next: nothing that was refused went on in between.
     const QString steered = At(QStringLiteral("/steered.html"));
-    ASSERT_TRUE(client.Send(Utf16(u"jumpto#client://loadgame|" + steered.toStdU16String())));
+    ASSERT_TRUE(client.Send(Utf16Le(u"jumpto#client://loadgame|" + steered.toStdU16String())));
     ASSERT_TRUE(WaitUntil([&] { return m_completed.contains(steered); }));
     EXPECT_EQ(m_navigated, navigatedBefore + QStringList{steered});
     EXPECT_EQ(Server().Count("/leak"), 0);
@@ -364,11 +364,12 @@ TEST_F(LauncherWindow, ALaunchAddressOfNoWebPageFromAPortalFrameStartsNoGame)
     ASSERT_TRUE(WaitUntil([&] { return m_navigated.count(kBlank) == 2; }));
     // Hidden frames, as an advertisement in the portal could hold them; the last one is a data
     // document whose address carries the game-page marker.
+    const QString marked = QStringLiteral("data:text/html,") + kResourceHost + "/playgame_1.html";
     const QString frames[] = {
         QStringLiteral("client://loadgame|file:///etc/passwd"),
         QStringLiteral("client://loadgame|data:text/html,<form>login</form>"),
         QStringLiteral("client://loadgame|javascript:alert(1)"),
-        QStringLiteral("data:text/html,http://127.0.0.1:18631/playgame_1.html"),
+        marked,
     };
     QString body;
     for (const QString& frame : frames)
@@ -382,7 +383,7 @@ TEST_F(LauncherWindow, ALaunchAddressOfNoWebPageFromAPortalFrameStartsNoGame)
         u"Game start refused：file:///etc/passwd",
         u"Game start refused：data:text/html,<form>login</form>",
         u"Game start refused：javascript:alert(1)",
-        u"Game start refused：data:text/html,http://127.0.0.1:18631/playgame_1.html",
+        u"Game start refused：" + marked.toStdU16String(),
     };
     for (const auto& line : refused) {
         SCOPED_TRACE(QString::fromStdU16String(line).toStdString());
@@ -419,8 +420,8 @@ TEST_F(LauncherWindow, AnAdFrameStartsNoGameWhileThePortalsOwnFrameDoes)
                    {launching(At(QStringLiteral("/game.html?from=portal"))), "no-store", {}});
     Server().Hold("/quick.html");
     const QString ad = Server().OtherOriginAddress(QStringLiteral("/ad.html"));
-    const QString marker = Server().OtherOriginAddress(
-        QStringLiteral("/marker.html?x=http://127.0.0.1:18631/playgame_1.html"));
+    const QString marker = Server().OtherOriginAddress(QStringLiteral("/marker.html?x=") +
+                                                       kResourceHost + "/playgame_1.html");
     QString body;
     for (const QString& frame : {ad, marker, At(QStringLiteral("/quick.html"))})
         body += QStringLiteral("<iframe src=\"%1\"></iframe>").arg(frame.toHtmlEscaped());
@@ -512,7 +513,7 @@ TEST(Program, TheCloseButtonEndsTheProcessWithExitCodeZero)
     char* argv[] = {arg0, nullptr};
     QCoreApplication app(argc, argv);
     PrivateHome home;
-    std::uint16_t port = 3581;
+    std::uint16_t port = KORVALIN_LAUNCHER_PORT;
     while (Listening(port))
         ++port;
     QProcess program;

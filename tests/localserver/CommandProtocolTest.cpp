@@ -1,6 +1,8 @@
 #include "localserver/CommandProtocol.h"
 
 #include "platform/codepage/LegacyCodePage.h"
+#include "support/CaseName.h"
+#include "support/Utf16Le.h"
 
 #include <gtest/gtest.h>
 #include <iomanip>
@@ -68,17 +70,6 @@ const std::string kExpectedPolicyReply =
     R"(<?xml version="1.0" ?> <cross-domain-policy> <allow-access-from domain="*" )"
     R"(to-ports="*"/> </cross-domain-policy>)";
 const std::string kEchoBytes = "\xB7\xFE\xCE\xF1\xC6\xF7\xA3\xBA";
-
-// The text as a client sends a command: UTF-16, low byte first.
-std::string Utf16(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
 
 Effects Reply(std::string bytes)
 {
@@ -175,105 +166,106 @@ const MessageCase kMessageCases[] = {
      Echo(u"\u703C\u6C6F\u6369\u2D79\u6966\u656C\u722D\u7165\u6575\u7473\u3E2F\u7800")},
     {"PolicyInOtherCase", L, "<POLICY-file-request/>\0"s,
      Echo(u"\u503C\u4C4F\u4349\u2D59\u6966\u656C\u722D\u7165\u6575\u7473\u3E2F")},
-    {"PolicyAsUtf16IsEchoed", G, Utf16(u"<policy-file-request/>"),
+    {"PolicyAsUtf16IsEchoed", G, Utf16Le(u"<policy-file-request/>"),
      Reply(kEchoBytes + "<policy-file-request/>")},
 
     // "check" and the connection count.
     {"CheckAsAsciiBytesIsTwoCodeUnits", L, "check", Reply(kEchoBytes + "\xB5\xB5\x92\xCC")},
-    {"Check", L, Utf16(u"check"), Reply("count:3")},
-    {"CheckOnGameWindow", G, Utf16(u"check"), Reply("count:3")},
-    {"CheckWithFurtherFields", G, Utf16(u"check#x#y"), Reply("count:3")},
-    {"CheckThenSpaceAndText", L, Utf16(u"check more text"), Reply("count:3")},
-    {"CheckWithLineEnd", L, Utf16(u"check\r\n"), Reply("count:3")},
-    {"CheckAmidBlanks", G, Utf16(u" \tcheck "), Reply("count:3")},
-    {"CheckQuoted", L, Utf16(u"\"check\""), Reply("count:3")},
-    {"CheckCapitalised", L, Utf16(u"Check"), Reply(kEchoBytes + "Check")},
-    {"TwoChecksBackToBackAreOneEcho", G, Utf16(u"checkcheck"), Reply(kEchoBytes + "checkcheck")},
-    {"CheckWithOddLastByte", L, Utf16(u"check") + "#", Reply("count:3")},
+    {"Check", L, Utf16Le(u"check"), Reply("count:3")},
+    {"CheckOnGameWindow", G, Utf16Le(u"check"), Reply("count:3")},
+    {"CheckWithFurtherFields", G, Utf16Le(u"check#x#y"), Reply("count:3")},
+    {"CheckThenSpaceAndText", L, Utf16Le(u"check more text"), Reply("count:3")},
+    {"CheckWithLineEnd", L, Utf16Le(u"check\r\n"), Reply("count:3")},
+    {"CheckAmidBlanks", G, Utf16Le(u" \tcheck "), Reply("count:3")},
+    {"CheckQuoted", L, Utf16Le(u"\"check\""), Reply("count:3")},
+    {"CheckCapitalised", L, Utf16Le(u"Check"), Reply(kEchoBytes + "Check")},
+    {"TwoChecksBackToBackAreOneEcho", G, Utf16Le(u"checkcheck"), Reply(kEchoBytes + "checkcheck")},
+    {"CheckWithOddLastByte", L, Utf16Le(u"check") + "#", Reply("count:3")},
 
     // "jumpto" on the launcher.
-    {"JumptoEighteenUnitsIsEmptyAddress", L, Utf16(u"jumpto#client://loadgame|"), Navigate(u"")},
-    {"JumptoNineteenUnitsIsLastUnit", L, Utf16(u"jumpto#client://loadgame|h"), Navigate(u"h")},
-    {"JumptoShortAddressIsEmpty", L, Utf16(u"jumpto#abc"), Navigate(u"")},
-    {"JumptoPrefixIsNotCompared", L, Utf16(u"jumpto#XXXXXXXXXXXXXXXXXXhttp://g.test/"),
+    {"JumptoEighteenUnitsIsEmptyAddress", L, Utf16Le(u"jumpto#client://loadgame|"), Navigate(u"")},
+    {"JumptoNineteenUnitsIsLastUnit", L, Utf16Le(u"jumpto#client://loadgame|h"), Navigate(u"h")},
+    {"JumptoShortAddressIsEmpty", L, Utf16Le(u"jumpto#abc"), Navigate(u"")},
+    {"JumptoPrefixIsNotCompared", L, Utf16Le(u"jumpto#XXXXXXXXXXXXXXXXXXhttp://g.test/"),
      Navigate(u"http://g.test/")},
-    {"JumptoAddress", L, Utf16(u"jumpto#client://loadgame|http://g.test/play?s=1&windowsize=max"),
+    {"JumptoAddress", L, Utf16Le(u"jumpto#client://loadgame|http://g.test/play?s=1&windowsize=max"),
      Navigate(u"http://g.test/play?s=1&windowsize=max")},
-    {"JumptoChineseAddress", L, Utf16(u"jumpto#client://loadgame|http://g.test/中文"),
+    {"JumptoChineseAddress", L, Utf16Le(u"jumpto#client://loadgame|http://g.test/中文"),
      Navigate(u"http://g.test/中文")},
-    {"JumptoFragmentCut", L, Utf16(u"jumpto#client://loadgame|http://g.test/p#top"),
+    {"JumptoFragmentCut", L, Utf16Le(u"jumpto#client://loadgame|http://g.test/p#top"),
      Navigate(u"http://g.test/p")},
-    {"JumptoSpaceCut", L, Utf16(u"jumpto#client://loadgame|http://g.test/a b"),
+    {"JumptoSpaceCut", L, Utf16Le(u"jumpto#client://loadgame|http://g.test/a b"),
      Navigate(u"http://g.test/a")},
     {"JumptoQuotedKeepsFragmentAndSpace", L,
-     Utf16(u"jumpto#\"client://loadgame|http://g.test/a b#top\""),
+     Utf16Le(u"jumpto#\"client://loadgame|http://g.test/a b#top\""),
      Navigate(u"http://g.test/a b#top")},
-    {"JumptoEmptyFieldBetweenTwoHashes", L, Utf16(u"jumpto##client://loadgame|x"), Navigate(u"")},
-    {"JumptoTrailingHashIsEmptyField", L, Utf16(u"jumpto#"), Navigate(u"")},
-    {"JumptoSeparatedBySpace", L, Utf16(u"jumpto client://loadgame|x"), Navigate(u"x")},
-    {"JumptoWithoutAddressFails", L, Utf16(u"jumpto"), Fails(u"List index out of bounds (1)")},
-    {"JumptoWithTrailingBlanksFails", L, Utf16(u"jumpto# \r\n"),
+    {"JumptoEmptyFieldBetweenTwoHashes", L, Utf16Le(u"jumpto##client://loadgame|x"), Navigate(u"")},
+    {"JumptoTrailingHashIsEmptyField", L, Utf16Le(u"jumpto#"), Navigate(u"")},
+    {"JumptoSeparatedBySpace", L, Utf16Le(u"jumpto client://loadgame|x"), Navigate(u"x")},
+    {"JumptoWithoutAddressFails", L, Utf16Le(u"jumpto"), Fails(u"List index out of bounds (1)")},
+    {"JumptoWithTrailingBlanksFails", L, Utf16Le(u"jumpto# \r\n"),
      Fails(u"List index out of bounds (1)")},
-    {"JumptoToGameWindowIsEchoed", G, Utf16(u"jumpto#client://loadgame|x"),
+    {"JumptoToGameWindowIsEchoed", G, Utf16Le(u"jumpto#client://loadgame|x"),
      Reply(kEchoBytes + "jumpto#client://loadgame|x")},
 
     // "showTip" on the game window.
-    {"ShowTipInfo", G, Utf16(u"showTip#标题#正文#1"),
+    {"ShowTipInfo", G, Utf16Le(u"showTip#标题#正文#1"),
      Balloon(Tip(u"标题", u"正文", BalloonFlags::bfInfo))},
-    {"ShowTipNone", G, Utf16(u"showTip#t#x#0"), Balloon(Tip(u"t", u"x", BalloonFlags::bfNone))},
-    {"ShowTipWarning", G, Utf16(u"showTip#t#x#2"),
+    {"ShowTipNone", G, Utf16Le(u"showTip#t#x#0"), Balloon(Tip(u"t", u"x", BalloonFlags::bfNone))},
+    {"ShowTipWarning", G, Utf16Le(u"showTip#t#x#2"),
      Balloon(Tip(u"t", u"x", BalloonFlags::bfWarning))},
-    {"ShowTipError", G, Utf16(u"showTip#t#x#3"), Balloon(Tip(u"t", u"x", BalloonFlags::bfError))},
-    {"ShowTipIconFiveKeepsIcon", G, Utf16(u"showTip#t#x#5"), Balloon(Tip(u"t", u"x", {}))},
-    {"ShowTipNegativeIconKeepsIcon", G, Utf16(u"showTip#t#x#-1"), Balloon(Tip(u"t", u"x", {}))},
-    {"ShowTipHexIconWarning", G, Utf16(u"showTip#t#x#$2"),
+    {"ShowTipError", G, Utf16Le(u"showTip#t#x#3"), Balloon(Tip(u"t", u"x", BalloonFlags::bfError))},
+    {"ShowTipIconFiveKeepsIcon", G, Utf16Le(u"showTip#t#x#5"), Balloon(Tip(u"t", u"x", {}))},
+    {"ShowTipNegativeIconKeepsIcon", G, Utf16Le(u"showTip#t#x#-1"), Balloon(Tip(u"t", u"x", {}))},
+    {"ShowTipHexIconWarning", G, Utf16Le(u"showTip#t#x#$2"),
      Balloon(Tip(u"t", u"x", BalloonFlags::bfWarning))},
-    {"ShowTipIconWithLeadingSpaces", G, Utf16(u"showTip#t#x#\"  3\""),
+    {"ShowTipIconWithLeadingSpaces", G, Utf16Le(u"showTip#t#x#\"  3\""),
      Balloon(Tip(u"t", u"x", BalloonFlags::bfError))},
-    {"ShowTipExtraFieldsIgnored", G, Utf16(u"showTip#t#x#1#more"),
+    {"ShowTipExtraFieldsIgnored", G, Utf16Le(u"showTip#t#x#1#more"),
      Balloon(Tip(u"t", u"x", BalloonFlags::bfInfo))},
-    {"ShowTipEmptyText", G, Utf16(u"showTip#t##2"),
+    {"ShowTipEmptyText", G, Utf16Le(u"showTip#t##2"),
      Balloon(Tip(u"t", u"", BalloonFlags::bfWarning))},
-    {"ShowTipQuotedTitleWithSpace", G, Utf16(u"showTip#\"my title\"#\"say \"\"hi\"\"\"#1"),
+    {"ShowTipQuotedTitleWithSpace", G, Utf16Le(u"showTip#\"my title\"#\"say \"\"hi\"\"\"#1"),
      Balloon(Tip(u"my title", u"say \"hi\"", BalloonFlags::bfInfo))},
-    {"ShowTipWithLineEnd", G, Utf16(u"showTip#t#x#1\r\n"),
+    {"ShowTipWithLineEnd", G, Utf16Le(u"showTip#t#x#1\r\n"),
      Balloon(Tip(u"t", u"x", BalloonFlags::bfInfo))},
-    {"ShowTipUnquotedSpaceShiftsFields", G, Utf16(u"showTip#my title#text#1"),
+    {"ShowTipUnquotedSpaceShiftsFields", G, Utf16Le(u"showTip#my title#text#1"),
      Fails(u"'text' is not a valid integer value",
            {SetBalloonTitle{u"my"}, SetBalloonHint{u"title"}})},
-    {"ShowTipWithoutTitleFails", G, Utf16(u"showTip"), Fails(u"List index out of bounds (1)")},
-    {"ShowTipWithoutTextKeepsTitle", G, Utf16(u"showTip#t"),
+    {"ShowTipWithoutTitleFails", G, Utf16Le(u"showTip"), Fails(u"List index out of bounds (1)")},
+    {"ShowTipWithoutTextKeepsTitle", G, Utf16Le(u"showTip#t"),
      Fails(u"List index out of bounds (2)", {SetBalloonTitle{u"t"}})},
-    {"ShowTipWithoutIconKeepsTitleAndText", G, Utf16(u"showTip#t#x"),
+    {"ShowTipWithoutIconKeepsTitleAndText", G, Utf16Le(u"showTip#t#x"),
      Fails(u"List index out of bounds (3)", {SetBalloonTitle{u"t"}, SetBalloonHint{u"x"}})},
-    {"ShowTipEmptyIconFails", G, Utf16(u"showTip#t#x#"),
+    {"ShowTipEmptyIconFails", G, Utf16Le(u"showTip#t#x#"),
      Fails(u"'' is not a valid integer value", {SetBalloonTitle{u"t"}, SetBalloonHint{u"x"}})},
-    {"ShowTipIconWithTrailingSpaceFails", G, Utf16(u"showTip#t#x#\"2 \""),
+    {"ShowTipIconWithTrailingSpaceFails", G, Utf16Le(u"showTip#t#x#\"2 \""),
      Fails(u"'2 ' is not a valid integer value", {SetBalloonTitle{u"t"}, SetBalloonHint{u"x"}})},
-    {"ShowTipIconOutOfRangeFails", G, Utf16(u"showTip#t#x#2147483648"),
+    {"ShowTipIconOutOfRangeFails", G, Utf16Le(u"showTip#t#x#2147483648"),
      Fails(u"'2147483648' is not a valid integer value",
            {SetBalloonTitle{u"t"}, SetBalloonHint{u"x"}})},
-    {"ShowTipToLauncherIsEchoed", L, Utf16(u"showTip#t#x#1"), Reply(kEchoBytes + "showTip#t#x#1")},
+    {"ShowTipToLauncherIsEchoed", L, Utf16Le(u"showTip#t#x#1"),
+     Reply(kEchoBytes + "showTip#t#x#1")},
 
     // The field list and the echo.
-    {"LeadingHashIsEmptyCommandWord", L, Utf16(u"#check"), Reply(kEchoBytes + "#check")},
-    {"TwoHashesAlone", G, Utf16(u"##"), Reply(kEchoBytes + "##")},
-    {"EchoKeepsLineEndsAndNuls", L, Utf16(u"hello#\r\n\0x"s), Reply(kEchoBytes + "hello#\r\n\0x"s)},
-    {"EchoOfChinese", G, Utf16(u"你好"), Reply(kEchoBytes + "\xC4\xE3\xBA\xC3")},
-    {"EchoOfCharacterOutsideGbk", G, Utf16(u"a\U0001F600b"), Reply(kEchoBytes + "a?b")},
-    {"EchoKeepsByteOrderMark", L, "\xFF\xFE"s + Utf16(u"check"), Echo(u"\uFEFFcheck")},
-    {"OddByteCountLosesLastByte", L, Utf16(u"hello") + "!", Reply(kEchoBytes + "hello")},
+    {"LeadingHashIsEmptyCommandWord", L, Utf16Le(u"#check"), Reply(kEchoBytes + "#check")},
+    {"TwoHashesAlone", G, Utf16Le(u"##"), Reply(kEchoBytes + "##")},
+    {"EchoKeepsLineEndsAndNuls", L, Utf16Le(u"hello#\r\n\0x"s),
+     Reply(kEchoBytes + "hello#\r\n\0x"s)},
+    {"EchoOfChinese", G, Utf16Le(u"你好"), Reply(kEchoBytes + "\xC4\xE3\xBA\xC3")},
+    {"EchoOfCharacterOutsideGbk", G, Utf16Le(u"a\U0001F600b"), Reply(kEchoBytes + "a?b")},
+    {"EchoKeepsByteOrderMark", L, "\xFF\xFE"s + Utf16Le(u"check"), Echo(u"\uFEFFcheck")},
+    {"OddByteCountLosesLastByte", L, Utf16Le(u"hello") + "!", Reply(kEchoBytes + "hello")},
     {"OneByteFails", L, "c",
      Fails(u"No mapping for the Unicode character exists in the target multi-byte code page")},
     {"OneNulByteFails", G, "\0"s,
      Fails(u"No mapping for the Unicode character exists in the target multi-byte code page")},
-    {"BlanksOnlyFail", G, Utf16(u" \t\r\n"), Fails(u"List index out of bounds (0)")},
-    {"TextAfterNulIsNotSplit", L, Utf16(u" \0check"s), Fails(u"List index out of bounds (0)")},
+    {"BlanksOnlyFail", G, Utf16Le(u" \t\r\n"), Fails(u"List index out of bounds (0)")},
+    {"TextAfterNulIsNotSplit", L, Utf16Le(u" \0check"s), Fails(u"List index out of bounds (0)")},
     {"TwoNulBytesFail", L, "\0\0"s, Fails(u"List index out of bounds (0)")},
 };
 
-INSTANTIATE_TEST_SUITE_P(Messages, HandleMessageTest, testing::ValuesIn(kMessageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Messages, HandleMessageTest, testing::ValuesIn(kMessageCases), CaseName());
 
 TEST(PolicyReply, IsThe112AsciiBytes)
 {
@@ -330,7 +322,7 @@ TEST_P(OpeningMessageTest, RefusesAnHttpRequestAndNothingElse)
 const OpeningCase kOpeningCases[] = {
     {"Get", "GET / HTTP/1.1\r\nHost: 127.0.0.1:3581\r\n\r\n", true},
     {"PostHeadersOnly", "POST /x HTTP/1.1\r\nContent-Length: 22\r\n\r\n", true},
-    {"PostWithUtf16Body", "POST / HTTP/1.1\r\n\r\n" + Utf16(u"jumpto#client://loadgame|x"), true},
+    {"PostWithUtf16Body", "POST / HTTP/1.1\r\n\r\n" + Utf16Le(u"jumpto#client://loadgame|x"), true},
     {"Put", "PUT /a HTTP/1.1\r\n", true},
     {"Head", "HEAD / HTTP/1.0\r\n", true},
     {"Options", "OPTIONS * HTTP/1.1\r\n", true},
@@ -344,19 +336,19 @@ const OpeningCase kOpeningCases[] = {
     {"ThreeBytesOfAMethod", "OPT", true},
     {"OneByteOfAMethod", "D", true},
     {"LowerCaseMethodIsNoRequestLine", "get / HTTP/1.1\r\n", false},
-    {"MethodAsUtf16", Utf16(u"GET / HTTP/1.1"), false},
+    {"MethodAsUtf16", Utf16Le(u"GET / HTTP/1.1"), false},
     {"MethodWithoutSpace", "GET/ HTTP/1.1", false},
     {"LongerToken", "GETS / HTTP/1.1", false},
     {"PrefixThenOtherBytes", "POL", false},
     {"Policy", "<policy-file-request/>\0"s, false},
-    {"CheckAsUtf16", Utf16(u"check"), false},
-    {"JumptoAsUtf16", Utf16(u"jumpto#client://loadgame|http://g.test/"), false},
-    {"ShowTipAsUtf16", Utf16(u"showTip#t#x#1"), false},
+    {"CheckAsUtf16", Utf16Le(u"check"), false},
+    {"JumptoAsUtf16", Utf16Le(u"jumpto#client://loadgame|http://g.test/"), false},
+    {"ShowTipAsUtf16", Utf16Le(u"showTip#t#x#1"), false},
     {"OneOtherByte", "c", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Openings, OpeningMessageTest, testing::ValuesIn(kOpeningCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 struct ViewCase
 {
@@ -387,10 +379,9 @@ const ViewCase kViewCases[] = {
     {"HighByteSecond", "\x01\x80", u"\u20AC", u"\u8001"},
     {"TrimsBothEndsOnly", " \x01 a b\x20\0"s, u"a b", u"\u0120\u6120\u6220\u0020"},
     {"GbkDecoded", "\xC4\xE3\xBA\xC3", u"你好", u"\uE3C4\uC3BA"},
-    {"Utf16KeepsNulsInPolicyView", Utf16(u"ab"), u"a\0b"s, u"ab"},
+    {"Utf16KeepsNulsInPolicyView", Utf16Le(u"ab"), u"a\0b"s, u"ab"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Views, MessageViewTest, testing::ValuesIn(kViewCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, MessageViewTest, testing::ValuesIn(kViewCases), CaseName());
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "localserver/FieldList.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -75,8 +77,7 @@ const SplitCase kSplitCases[] = {
     {"ChineseFields", u"提示#你好", {u"提示", u"你好"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, SplitFieldsTest, testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, SplitFieldsTest, testing::ValuesIn(kSplitCases), CaseName());
 
 struct IntegerCase
 {
@@ -155,7 +156,6 @@ const IntegerCase kIntegerCases[] = {
     {"MinusHexHighBit", u"-$80000000", INT32_MIN},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, ParseIntegerTest, testing::ValuesIn(kIntegerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rules, ParseIntegerTest, testing::ValuesIn(kIntegerCases), CaseName());
 
 } // namespace

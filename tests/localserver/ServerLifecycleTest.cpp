@@ -1,6 +1,8 @@
 #include "localserver/ServerLifecycle.h"
 
 #include "platform/codepage/LegacyCodePage.h"
+#include "support/CaseName.h"
+#include "support/Utf16Le.h"
 #include "tcp/TcpTestSupport.h"
 
 #include <arpa/inet.h>
@@ -27,16 +29,6 @@ using localserver::BalloonStep;
 using localserver::ServerRole;
 using tcptest::TestClient;
 using tcptest::WaitUntil;
-
-std::string Utf16(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
-}
 
 std::string Gbk(std::u16string_view text)
 {
@@ -130,7 +122,7 @@ TEST(StartServer, ProbesUpwardPastTakenPortsAndKeepsThePort)
         EXPECT_EQ(window.startLines, std::vector{localserver::PortTakenLine(
                                          first.Port(), std::nullopt, window.Port())});
         TestClient client(window.Port());
-        client.Send(Utf16(u"check"));
+        client.Send(Utf16Le(u"check"));
         EXPECT_EQ(client.Receive(7), "count:1");
     }
 }
@@ -234,7 +226,7 @@ TEST(StartServer, ATakenFirstPortIsSaidWithTheUserHoldingIt)
                 squatter.Port(), c.otherUser ? std::optional<std::uint32_t>(65534) : std::nullopt,
                 window.Port())});
         TestClient client(window.Port());
-        client.Send(Utf16(u"check"));
+        client.Send(Utf16Le(u"check"));
         EXPECT_EQ(client.Receive(7), "count:1");
     }
 }
@@ -284,10 +276,11 @@ TEST(StartServer, SkipsPortZeroWhenTheProbeWraps)
 TEST(StartServer, GivesUpAfterOneFullCycleWithALine)
 {
     // An address this machine does not have: no port can cure that.
-    ServedWindow window(ServerRole::Launcher, 3581);
+    ServedWindow window(ServerRole::Launcher, KORVALIN_LAUNCHER_PORT);
     EXPECT_FALSE(window.Start("192.0.2.1"));
     EXPECT_FALSE(window.server.Active());
-    EXPECT_EQ(window.Port(), 3581) << "one cycle over every port but 0 ends where it began";
+    EXPECT_EQ(window.Port(), KORVALIN_LAUNCHER_PORT)
+        << "one cycle over every port but 0 ends where it began";
     ASSERT_EQ(window.startLines.size(), 1u);
     EXPECT_EQ(window.startLines[0].rfind(u"TCPServer侦听异常：", 0), 0u);
 }
@@ -312,7 +305,7 @@ TEST(Turn, ChecksCountEveryConnectionAndOtherTextIsEchoed)
     ASSERT_TRUE(window.Start());
     TestClient first(window.Port());
     TestClient second(window.Port());
-    second.Send(Utf16(u"check#more"));
+    second.Send(Utf16Le(u"check#more"));
     EXPECT_EQ(second.Receive(7), "count:2");
     first.Send("check"); // five ASCII bytes: two unrelated code units, the fifth byte dropped
     const auto echo = Gbk(u"服务器：") + Gbk(std::u16string{u'h' << 8 | u'c', u'c' << 8 | u'e'});
@@ -324,10 +317,10 @@ TEST(Turn, ACommandSplitOverTwoTurnsIsTwoMessages)
     ServedWindow window(ServerRole::Launcher);
     ASSERT_TRUE(window.Start());
     TestClient client(window.Port());
-    client.Send(Utf16(u"che"));
+    client.Send(Utf16Le(u"che"));
     const auto firstEcho = Gbk(u"服务器：che");
     EXPECT_EQ(client.Receive(firstEcho.size()), firstEcho);
-    client.Send(Utf16(u"ck"));
+    client.Send(Utf16Le(u"ck"));
     const auto secondEcho = Gbk(u"服务器：ck");
     EXPECT_EQ(client.Receive(secondEcho.size()), secondEcho);
 }
@@ -339,7 +332,7 @@ TEST(Turn, JumptoAndShowTipReachTheirWindowsWithoutAReply)
     ASSERT_TRUE(launcher.Start());
     ASSERT_TRUE(game.Start());
     TestClient toLauncher(launcher.Port());
-    toLauncher.Send(Utf16(u"jumpto#client://loadgame|http://127.0.0.1/game/index.html?s=1"));
+    toLauncher.Send(Utf16Le(u"jumpto#client://loadgame|http://127.0.0.1/game/index.html?s=1"));
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard lock(launcher.m_lock);
         return !launcher.navigations.empty();
@@ -347,7 +340,7 @@ TEST(Turn, JumptoAndShowTipReachTheirWindowsWithoutAReply)
     EXPECT_EQ(launcher.navigations[0], u"http://127.0.0.1/game/index.html?s=1");
 
     TestClient toGame(game.Port());
-    toGame.Send(Utf16(u"showTip#\"Korvalin 提示\"#新的任务已开启#$2"));
+    toGame.Send(Utf16Le(u"showTip#\"Korvalin 提示\"#新的任务已开启#$2"));
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard lock(game.m_lock);
         return game.balloon.size() == 4;
@@ -358,9 +351,9 @@ TEST(Turn, JumptoAndShowTipReachTheirWindowsWithoutAReply)
                                 localserver::SetBalloonFlags{localserver::BalloonFlags::bfWarning},
                                 localserver::ShowBalloonHint{}}));
     // Neither sent anything back: the next command's answer is the first thing to arrive.
-    toGame.Send(Utf16(u"check"));
+    toGame.Send(Utf16Le(u"check"));
     EXPECT_EQ(toGame.Receive(7), "count:1");
-    toLauncher.Send(Utf16(u"check"));
+    toLauncher.Send(Utf16Le(u"check"));
     EXPECT_EQ(toLauncher.Receive(7), "count:1");
 }
 
@@ -369,7 +362,7 @@ TEST(Turn, AFailedCommandEndsTheConnectionWithNoReplyAndTwoLinesInOrder)
     ServedWindow game(ServerRole::GameWindow);
     ASSERT_TRUE(game.Start());
     TestClient client(game.Port());
-    client.Send(Utf16(u"showTip#title only"));
+    client.Send(Utf16Le(u"showTip#title only"));
     auto rest = client.ReceiveUntilClosed();
     EXPECT_TRUE(rest.ended);
     EXPECT_EQ(rest.bytes, "");
@@ -388,13 +381,13 @@ TEST(Turn, TheGameWindowsSecondClientIsClosedWithNoByteWhileTheFirstIsServed)
     ServedWindow game(ServerRole::GameWindow);
     ASSERT_TRUE(game.Start());
     TestClient first(game.Port());
-    first.Send(Utf16(u"check"));
+    first.Send(Utf16Le(u"check"));
     EXPECT_EQ(first.Receive(7), "count:1");
     TestClient second(game.Port());
     auto rest = second.ReceiveUntilClosed();
     EXPECT_TRUE(rest.ended);
     EXPECT_EQ(rest.bytes, "");
-    first.Send(Utf16(u"check"));
+    first.Send(Utf16Le(u"check"));
     EXPECT_EQ(first.Receive(7), "count:1");
     EXPECT_EQ(game.Prefixes(), (std::vector<std::u16string>{u"TCP连接成功："}))
         << "the refused client caused no line";
@@ -422,8 +415,8 @@ TEST_P(HttpRequestTest, IsClosedAtOnceAndItsBodyNeverSteers)
         ServedWindow window(role);
         ASSERT_TRUE(window.Start());
         const auto body = role == ServerRole::Launcher
-                              ? Utf16(u"jumpto#client://loadgame|http://attacker.test/")
-                              : Utf16(u"showTip#Warning#Your account is locked#2");
+                              ? Utf16Le(u"jumpto#client://loadgame|http://attacker.test/")
+                              : Utf16Le(u"showTip#Warning#Your account is locked#2");
         auto pieces = GetParam().pieces;
         pieces.back() += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
         pieces.push_back(body);
@@ -456,7 +449,7 @@ TEST_P(HttpRequestTest, IsClosedAtOnceAndItsBodyNeverSteers)
         // The server is still there for a client that speaks its protocol, and nothing of the
         // request reached the window.
         TestClient next(window.Port());
-        next.Send(Utf16(u"check"));
+        next.Send(Utf16Le(u"check"));
         EXPECT_EQ(next.Receive(7), "count:1");
         std::lock_guard lock(window.m_lock);
         EXPECT_TRUE(window.navigations.empty());
@@ -470,8 +463,7 @@ const HttpSplit kHttpSplits[] = {
     {"MethodAloneFirst", {"PUT", " /api HTTP/1.1\r\nHost: 127.0.0.1\r\n"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Splits, HttpRequestTest, testing::ValuesIn(kHttpSplits),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Splits, HttpRequestTest, testing::ValuesIn(kHttpSplits), CaseName());
 
 enum class ForeignEnd
 {
@@ -528,15 +520,15 @@ TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
         ASSERT_TRUE(window.Start());
         // Twice: a refusal leaves the server as it was.
         for (int round = 0; round < 2; ++round) {
-            EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), ForeignEnd::WaitForAnswer), 0)
+            EXPECT_EQ(ForeignClient(window.Port(), Utf16Le(u"check"), ForeignEnd::WaitForAnswer), 0)
                 << "0: closed with no byte, 1: answered";
             ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == std::size_t(round + 1); }));
         }
         // A command sent by a client that closes at once: by the time it is accepted its socket
         // may be a time-wait remnant that names no owner, which is not served either.
         const auto command = role == ServerRole::Launcher
-                                 ? Utf16(u"jumpto#client://loadgame|http://attacker.test/")
-                                 : Utf16(u"showTip#t#x#2");
+                                 ? Utf16Le(u"jumpto#client://loadgame|http://attacker.test/")
+                                 : Utf16Le(u"showTip#t#x#2");
         EXPECT_EQ(ForeignClient(window.Port(), command, ForeignEnd::CloseAtOnce), 0);
         ASSERT_TRUE(WaitUntil([&] { return window.LineCount() == 3; }));
         EXPECT_EQ(tcptest::OpenContexts(window.server), 0u);
@@ -551,7 +543,7 @@ TEST(PeerCheck, AnotherUsersClientIsClosedAtAcceptWhileThePlayersOwnIsServed)
         EXPECT_TRUE(lines[2].find(u", user 65534") != std::u16string::npos ||
                     lines[2].find(u", held by no process") != std::u16string::npos);
         TestClient own(window.Port());
-        own.Send(Utf16(u"check"));
+        own.Send(Utf16Le(u"check"));
         EXPECT_EQ(own.Receive(7), "count:1");
         if (role == ServerRole::GameWindow)
             EXPECT_EQ(window.Prefixes().back(), u"TCP连接成功：")
@@ -573,10 +565,10 @@ TEST(PeerCheck, ResetConnectionsDoNotTurnTheCheckOff)
         GTEST_SKIP() << "needs root to run a client as another user";
     ServedWindow window(ServerRole::Launcher);
     ASSERT_TRUE(window.Start());
-    const auto command = Utf16(u"jumpto#client://loadgame|http://attacker.test/");
+    const auto command = Utf16Le(u"jumpto#client://loadgame|http://attacker.test/");
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(ForeignClient(window.Port(), command, ForeignEnd::ResetAtOnce), 0);
-    EXPECT_EQ(ForeignClient(window.Port(), Utf16(u"check"), ForeignEnd::WaitForAnswer), 0);
+    EXPECT_EQ(ForeignClient(window.Port(), Utf16Le(u"check"), ForeignEnd::WaitForAnswer), 0);
     ASSERT_TRUE(WaitUntil([&] {
         std::lock_guard lock(window.m_lock);
         return std::any_of(window.lines.begin(), window.lines.end(), [](const auto& line) {
@@ -618,7 +610,7 @@ TEST(PeerCheck, WithoutSocketDiagnosticsEveryConnectionIsServedAndThatIsSaidOnce
             // list yet, so the count may still include it.
             for (int i = 0; i < 3; ++i) {
                 TestClient client(window.Port());
-                client.Send(Utf16(u"check"));
+                client.Send(Utf16Le(u"check"));
                 served += client.Receive(7).rfind("count:", 0) == 0;
             }
             localserver::StopServer(window.server, ServerRole::Launcher);
@@ -646,7 +638,7 @@ TEST(Turn, TheGameWindowServesAClientThatReconnectsAtOnce)
     int served = 0;
     for (int i = 0; i < kRounds; ++i) {
         TestClient client(game.Port());
-        client.Send(Utf16(u"check"));
+        client.Send(Utf16Le(u"check"));
         pollfd entry{client.Descriptor(), POLLIN, 0};
         ASSERT_EQ(::poll(&entry, 1, 20000), 1);
         char reply[16];
@@ -679,7 +671,7 @@ TEST(StopServer, ClosesEveryClientThenDeactivatesAndTheirLinesFollow)
         std::vector<std::unique_ptr<TestClient>> clients;
         for (int i = 0; i < 5; ++i) {
             clients.push_back(std::make_unique<TestClient>(window.Port()));
-            clients.back()->Send(Utf16(u"check"));
+            clients.back()->Send(Utf16Le(u"check"));
             EXPECT_EQ(clients.back()->Receive(7), "count:" + std::to_string(i + 1));
         }
         localserver::StopServer(window.server, role);
@@ -760,7 +752,7 @@ TEST(Load, AThousandClientsAreCountedAndStoppedCleanly)
         ASSERT_TRUE(WaitUntil([&] { return tcptest::OpenContexts(launcher.server) == kClients; }));
 
         for (auto& client : clients)
-            client->Send(Utf16(u"check"));
+            client->Send(Utf16Le(u"check"));
         for (auto& client : clients)
             EXPECT_EQ(client->Receive(10), "count:1000");
 

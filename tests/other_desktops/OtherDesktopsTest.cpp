@@ -2,8 +2,10 @@
 // a StatusNotifier tray, no tray at all, a window manager without show-desktop. Each test runs
 // in a session of its own (scripts/xsession.sh with KORVALIN_WM and KORVALIN_TRAY), with the real
 // program driven by real input as in the player's day.
-#include "journey/Loopback.h"
 #include "journey/PlayersDay.h"
+#include "support/Loopback.h"
+#include "support/Utf16Le.h"
+#include "support/Wait.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -19,6 +21,7 @@ namespace journey {
 namespace {
 
 using namespace std::chrono_literals;
+using testkit::LoopbackClient;
 
 class OtherDesktops : public PlayersDay
 {
@@ -50,7 +53,7 @@ protected:
     // The tray's own window for the program's item, where the player clicks.
     std::optional<QRect> StatusNotifierItem() const
     {
-        auto result = journey::Run({"xdotool", "search", "--onlyvisible", "--name",
+        auto result = testkit::Run({"xdotool", "search", "--onlyvisible", "--name",
                                     "^StatusNotifierItem ", "getwindowgeometry", "--shell", "%1"},
                                    m_environment);
         if (result.exitCode != 0)
@@ -96,7 +99,7 @@ protected:
         LoopbackClient plugin;
         ASSERT_TRUE(WaitFor([&] {
             return plugin.Connect(*port) && plugin.Send(Utf16Le(u"check")) &&
-                   plugin.Read(7, 2s).bytes == "count:1";
+                   plugin.ReadAtLeast(7, 2s).bytes == "count:1";
         })) << "the game window does not serve a connection";
         // Quoted fields, since blanks separate fields; a doubled quote stands for one.
         ASSERT_TRUE(
@@ -113,7 +116,7 @@ protected:
 
     std::string WindowProperty(unsigned long window, const char* property) const
     {
-        return journey::Run({"xprop", "-id", std::to_string(window), property}, m_environment)
+        return testkit::Run({"xprop", "-id", std::to_string(window), property}, m_environment)
             .output;
     }
 
@@ -129,14 +132,14 @@ protected:
             << WindowProperty(m_game.id, "_NET_WM_STATE");
         std::ostringstream id;
         id << "0x" << std::hex << m_game.id;
-        EXPECT_NE(journey::Run({"xprop", "-root", "_NET_CLIENT_LIST"}, m_environment)
+        EXPECT_NE(testkit::Run({"xprop", "-root", "_NET_CLIENT_LIST"}, m_environment)
                       .output.find(id.str()),
                   std::string::npos)
             << "the game window left the task list";
         EXPECT_TRUE(Windows().empty()) << "a balloon without a tray; " << Scene();
         m_x->SaveScreenshot(ArtefactDir() / "01-minimised.png");
         // What a task list does when the player clicks the game's entry.
-        journey::Run({"xdotool", "windowactivate", std::to_string(m_game.id)}, m_environment);
+        testkit::Run({"xdotool", "windowactivate", std::to_string(m_game.id)}, m_environment);
         EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
             << "the game window did not come back from the task list";
         ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
@@ -289,7 +292,7 @@ protected:
         const auto xdotool = [&](const std::vector<std::string>& arguments) {
             std::vector<std::string> command{"xdotool"};
             command.insert(command.end(), arguments.begin(), arguments.end());
-            return journey::Run(command, m_environment).exitCode == 0;
+            return testkit::Run(command, m_environment).exitCode == 0;
         };
         const QPoint way(-30, -20);
         ASSERT_TRUE(xdotool({"mousedown", "1"}));

@@ -2,8 +2,9 @@
 // (headless, with XWayland), XDG_SESSION_TYPE=wayland as such sessions set it, and both
 // WAYLAND_DISPLAY and DISPLAY naming Weston's displays. The program must come up as an X client
 // of XWayland, where its windows can be placed and shaped.
-#include "desktop/TempDir.h"
-#include "journey/ChildProcess.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "support/Wait.h"
 
 #include <chrono>
 #include <filesystem>
@@ -15,19 +16,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using journey::ChildProcess;
-using journey::Environment;
-
-template <typename Condition> bool WaitFor(Condition condition, std::chrono::milliseconds timeout)
-{
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using testkit::ChildProcess;
+using testkit::Environment;
 
 TEST(XWayland, TheProgramRunsOnXWaylandInAWaylandSession)
 {
@@ -72,7 +62,7 @@ TEST(XWayland, TheProgramRunsOnXWaylandInAWaylandSession)
     x.Set("DISPLAY", display);
     EXPECT_TRUE(WaitFor(
         [&] {
-            const auto found = journey::Run({"xdotool", "search", "--onlyvisible", "--name",
+            const auto found = testkit::Run({"xdotool", "search", "--onlyvisible", "--name",
                                              "^Korvalin$", "getwindowgeometry", "%@"},
                                             x);
             return found.output.find("Geometry: 1280x768") != std::string::npos;

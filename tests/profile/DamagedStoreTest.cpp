@@ -2,6 +2,8 @@
 // names the problem and the file, a damaged store is set aside so that the run's login lasts,
 // and a locked one is waited for.
 #include "profile/ProfileSession.h"
+#include "support/CaseName.h"
+#include "support/Wait.h"
 
 #include <filesystem>
 #include <fstream>
@@ -92,8 +94,7 @@ TEST_P(DamagedStore, IsSetAsideAndTheRunsLoginIsKept)
 
 const DamageCase kDamages[] = {{"Garbled", true}, {"CutOff", false}};
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::ValuesIn(kDamages), CaseName());
 
 // The test holds an SQLite lock on the store, as another program reading it would.
 class StoreLock
@@ -212,7 +213,6 @@ const FolderCase kFolders[] = {
      "No space left on device"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Folders, UnwritableFolder, ::testing::ValuesIn(kFolders),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Folders, UnwritableFolder, ::testing::ValuesIn(kFolders), CaseName());
 
 } // namespace

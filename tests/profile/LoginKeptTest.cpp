@@ -1,6 +1,7 @@
 // A login made a moment before the player quits is there at the next start, whichever way the
 // program ends: the engine writes its cookie store on its own only about every 30 s.
 #include "profile/ProfileSession.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -74,7 +75,6 @@ const EndingCase kEndings[] = {
     {"LauncherClose", Ending::LauncherClose},
 };
 
-INSTANTIATE_TEST_SUITE_P(Endings, LoginKept, ::testing::ValuesIn(kEndings),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Endings, LoginKept, ::testing::ValuesIn(kEndings), CaseName());
 
 } // namespace

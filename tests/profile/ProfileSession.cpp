@@ -1,6 +1,7 @@
 #include "profile/ProfileSession.h"
 
-#include "journey/Loopback.h"
+#include "support/Loopback.h"
+#include "support/Wait.h"
 
 #include <algorithm>
 #include <fstream>
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The resource host that the default build names.
-constexpr std::uint16_t kSitePort = 18631;
+constexpr std::uint16_t kSitePort = KORVALIN_DEMO_PORT;
 const QSize kLauncherSize{1280, 768};
 const QSize kTipSize{350, 133};
 constexpr int kTrayIconMost = 48;
@@ -48,7 +49,7 @@ void ProfileSession::TearDown()
 void ProfileSession::ServeLogin(const std::string& login, bool stay)
 {
     m_site.reset();
-    ASSERT_TRUE(WaitFor([] { return !journey::SomeoneListensOn(kSitePort); }, 30s))
+    ASSERT_TRUE(WaitFor([] { return !testkit::SomeoneListensOn(kSitePort); }, 30s))
         << "port " << kSitePort << " is taken";
     m_stay = stay;
     std::vector<std::string> command{"python3", KORVALIN_SOURCE_DIR "/tests/profile/login_site.py",
@@ -58,8 +59,8 @@ void ProfileSession::ServeLogin(const std::string& login, bool stay)
     if (stay)
         command.push_back("--stay");
     m_site =
-        std::make_unique<journey::ChildProcess>(command, m_environment, m_dir.path() / "site.log");
-    ASSERT_TRUE(WaitFor([] { return journey::SomeoneListensOn(kSitePort); }, 60s))
+        std::make_unique<testkit::ChildProcess>(command, m_environment, m_dir.path() / "site.log");
+    ASSERT_TRUE(WaitFor([] { return testkit::SomeoneListensOn(kSitePort); }, 60s))
         << "the site does not listen";
 }
 
@@ -71,7 +72,7 @@ void ProfileSession::StartProgram(const std::string& program,
     std::vector<std::string> command = wrapper;
     command.push_back(program.empty() ? KORVALIN_BINARY_DIR "/bin/korvalin" : program);
     ++m_starts;
-    m_program = std::make_unique<journey::ChildProcess>(
+    m_program = std::make_unique<testkit::ChildProcess>(
         command, m_environment, m_dir.path() / ("program-" + std::to_string(m_starts) + ".log"));
     ASSERT_TRUE(m_program->Started());
 }
@@ -187,7 +188,7 @@ void ProfileSession::QuitWithTheCross()
     // The window manager activates the box as it maps it; where it has not within a while, the
     // box is given the keyboard focus directly.
     if (!WaitFor([&] { return m_x->ActiveWindow() == box->id; }, 10s))
-        journey::Run({"xdotool", "windowfocus", "--sync", std::to_string(box->id)}, m_environment);
+        testkit::Run({"xdotool", "windowfocus", "--sync", std::to_string(box->id)}, m_environment);
     // Yes is the box's default button; the key is pressed again while the box stays.
     const auto boxGone = [&] {
         const auto windows = Windows();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "desktop/TempDir.h"
-#include "journey/ChildProcess.h"
 #include "journey/XDesktop.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
 
 #include <QRect>
 #include <chrono>
@@ -61,10 +61,10 @@ private:
     std::vector<std::pair<std::string, std::string>> Requests() const;
 
     TempDir m_dir;
-    journey::Environment m_environment;
+    testkit::Environment m_environment;
     std::unique_ptr<journey::XDesktop> m_x;
-    std::unique_ptr<journey::ChildProcess> m_site;
-    std::unique_ptr<journey::ChildProcess> m_program;
+    std::unique_ptr<testkit::ChildProcess> m_site;
+    std::unique_ptr<testkit::ChildProcess> m_program;
     std::size_t m_requestsBeforeStart = 0;
     int m_starts = 0;
     bool m_stay = false;

@@ -1,12 +1,24 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <string>
 
 // Runs the event loop until the condition holds; false if it does not within the time.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 30000);
+
+// A port on 127.0.0.1 that was free a moment ago: nothing listens there, and a server the test
+// starts on it meets no real one.
+quint16 FreePort();
+
+// Readable failure messages for Qt's text types.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QStringList& texts, std::ostream* out);
 
 // One application object for all the tests of a binary that need no engine of their own.
 template <class Application> class QtApplicationEnvironment : public testing::Environment

@@ -1,4 +1,5 @@
 #include "TcpTestSupport.h"
+#include "support/CaseName.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -88,7 +89,7 @@ const ActivationFailure ActivationFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Activation, FailedActivation, testing::ValuesIn(ActivationFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST(Activation, ActivatingAnActiveServerBindsNothingNew)
 {

@@ -1,4 +1,5 @@
 #include "TcpTestSupport.h"
+#include "support/CaseName.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -108,8 +109,7 @@ const SessionCase SessionCases[] = {
      {"connect (1 open)", "turn bye (1 open)", "disconnect (1 open)"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sessions, ServerEvents, testing::ValuesIn(SessionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sessions, ServerEvents, testing::ValuesIn(SessionCases), CaseName());
 
 // A handler that returns at once on an empty buffer is called once per arrival of bytes, not
 // again and again while the connection is idle.

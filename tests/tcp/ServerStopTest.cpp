@@ -1,4 +1,5 @@
 #include "TcpTestSupport.h"
+#include "support/CaseName.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -108,8 +109,7 @@ const StopCase StopCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Stops, ServerStop, testing::ValuesIn(StopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, ServerStop, testing::ValuesIn(StopCases), CaseName());
 
 TEST(Descriptors, EverySocketTheServerOpensIsClosedOnExec)
 {

@@ -1,5 +1,7 @@
 #include "TcpTestSupport.h"
 
+#include "support/Wait.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -42,78 +44,32 @@ std::set<int> DirectoryEntries(const char* path)
 
 } // namespace
 
-TestClient::TestClient() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
-
-TestClient::TestClient(std::uint16_t port) : TestClient()
+TestClient::TestClient(std::uint16_t port)
 {
     Connect(port);
 }
 
-TestClient::~TestClient()
-{
-    Close();
-}
-
 void TestClient::Connect(std::uint16_t port)
 {
-    auto address = Loopback(port);
-    ASSERT_EQ(::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
-        << std::strerror(errno);
+    ASSERT_TRUE(m_client.Connect(port)) << std::strerror(errno);
 }
 
 void TestClient::Send(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        auto n = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        ASSERT_GT(n, 0) << std::strerror(errno);
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+    ASSERT_TRUE(m_client.Send(bytes)) << std::strerror(errno);
 }
 
 std::string TestClient::Receive(std::size_t count)
 {
-    std::string bytes(count, '\0');
-    std::size_t got = 0;
-    while (got < count) {
-        if (!WaitReadable())
-            break;
-        auto n = ::recv(m_fd, bytes.data() + got, count - got, 0);
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    EXPECT_EQ(got, count) << "the reply was cut short";
-    bytes.resize(got);
-    return bytes;
+    auto reply = m_client.Read(count, Patience);
+    EXPECT_EQ(reply.bytes.size(), count) << "the reply was cut short";
+    return std::move(reply.bytes);
 }
 
 TestClient::Rest TestClient::ReceiveUntilClosed()
 {
-    Rest rest;
-    char chunk[65536];
-    while (WaitReadable()) {
-        auto n = ::recv(m_fd, chunk, sizeof chunk, 0);
-        if (n <= 0) {
-            rest.ended = n == 0 || errno == ECONNRESET;
-            break;
-        }
-        rest.bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    return rest;
-}
-
-void TestClient::Close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
-
-bool TestClient::WaitReadable()
-{
-    pollfd entry{m_fd, POLLIN, 0};
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Patience).count();
-    return ::poll(&entry, 1, static_cast<int>(ms)) == 1;
+    auto reply = m_client.ReadUntilClosed(Patience);
+    return {std::move(reply.bytes), reply.closed};
 }
 
 void EventLog::Add(std::string event)
@@ -185,13 +141,7 @@ std::size_t OpenContexts(tcp::TIdTCPServer& server)
 
 bool WaitUntil(const std::function<bool()>& condition)
 {
-    auto deadline = std::chrono::steady_clock::now() + Patience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return WaitFor(condition, Patience, [] { std::this_thread::sleep_for(1ms); });
 }
 
 std::size_t ThreadCount()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/tcp/TIdTCPServer.h"
+#include "support/Loopback.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -20,14 +21,14 @@ using namespace std::chrono_literals;
 // Long enough for a loaded machine; a test waits this long only when it is about to fail.
 constexpr auto Patience = 20s;
 
-// A blocking client socket on 127.0.0.1. Every wait is bounded by Patience.
+// The shared loopback client with each step checked: a step that fails fails the test. Every
+// wait is bounded by Patience.
 class TestClient
 {
 public:
     explicit TestClient(std::uint16_t port);
     // A socket not yet connected, for tests that must create it before connecting.
-    TestClient();
-    ~TestClient();
+    TestClient() = default;
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
 
@@ -43,12 +44,11 @@ public:
         bool ended = false;
     };
     Rest ReceiveUntilClosed();
-    void Close();
-    int Descriptor() const { return m_fd; }
+    void Close() { m_client.Close(); }
+    int Descriptor() const { return m_client.Descriptor(); }
 
 private:
-    bool WaitReadable();
-    int m_fd = -1;
+    testkit::LoopbackClient m_client;
 };
 
 // The events a server reports, in order, as text; tests wait on it.

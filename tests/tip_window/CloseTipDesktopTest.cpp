@@ -18,12 +18,6 @@
 #include <vector>
 #include <xcb/xcb.h>
 
-// Failure messages show texts as text.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 // The close-tip window in the X session of scripts/xsession.sh, under openbox, as the user meets
 // it: shown by a process of its own (close_tip_probe) and clicked with xdotool.
 namespace {
@@ -70,7 +64,7 @@ protected:
         ASSERT_TRUE(m_x.SyncWithWindowManager()) << "no window manager that answers";
         if (m_x.ShowingDesktop() != 0) {
             ASSERT_EQ(desktop::ToggleShowingDesktop(), desktop::DesktopToggle::Toggled);
-            ASSERT_TRUE(WaitFor([&] { return m_x.ShowingDesktop() == 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return m_x.ShowingDesktop() == 0; }));
         }
     }
 
@@ -80,7 +74,7 @@ protected:
         auto window = std::make_unique<PressedWindow>(QRect(200, 100, 700, 400), kBelow);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(WaitFor([&] {
+        EXPECT_TRUE(WaitUntil([&] {
             return window->isActiveWindow() && m_x.PixelAt({850, 450}) == kBelow;
         }));
         return window;
@@ -92,7 +86,7 @@ protected:
 TEST_F(CloseTipOnTheDesktop, ShownOverTheShownDesktopWhereItWasPlacedWithoutLeavingIt)
 {
     ASSERT_EQ(desktop::ToggleShowingDesktop(), desktop::DesktopToggle::Toggled);
-    ASSERT_TRUE(WaitFor([&] { return m_x.ShowingDesktop() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_x.ShowingDesktop() == 1; }));
 
     ShownTip tip({300, 200}, true, true);
     const xcb_window_t window = tip.Shown();
@@ -135,13 +129,13 @@ TEST_F(CloseTipOnTheDesktop, OutsideItsPicturesItIsSeeThrough)
     ShownTip tip({300, 200}, true, true);
     ASSERT_NE(tip.Shown(), 0u);
     const QPoint banner = tip.At(170, 60), clear = tip.At(200, 12);
-    ASSERT_TRUE(WaitFor([&] { return m_x.PixelAt(banner) != kBelow; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_x.PixelAt(banner) != kBelow; }));
     EXPECT_EQ(m_x.PixelAt(clear), kBelow);
 
     // The press on the banner, which the window beneath must not see, comes first.
     Xdotool({"mousemove", QString::number(banner.x()), QString::number(banner.y()), "click", "1"});
     Xdotool({"mousemove", QString::number(clear.x()), QString::number(clear.y()), "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return !below->presses.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !below->presses.empty(); }));
     EXPECT_EQ(below->presses.front(), clear);
 }
 

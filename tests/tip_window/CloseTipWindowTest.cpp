@@ -1,5 +1,6 @@
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
+#include "support/CaseName.h"
 #include "support/QtTestSupport.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
@@ -13,12 +14,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-// Failure messages show texts as text.
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -220,7 +215,7 @@ const ArrowCase kArrowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Corners, ChooseTipArrowInTheWindow, testing::ValuesIn(kArrowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(CloseTipWindow, PlacedByLeftThenTop)
 {
@@ -294,7 +289,6 @@ const EndCase kEndCases[] = {
      QStringList{"release handled"} + kCountdown},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ends, EndOfTheProcess, testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ends, EndOfTheProcess, testing::ValuesIn(kEndCases), CaseName());
 
 } // namespace

@@ -1,16 +1,14 @@
-#include "TipOnScreen.h"
-#include "desktop/PrivateHome.h"
-#include "desktop/PrivateSessionBus.h"
-#include "desktop/RunningProgram.h"
+#include "IconDesktopTest.h"
 #include "game_window/DesktopIconSearch.h"
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/AccessibilityBus.h"
 #include "platform/desktop/DesktopIconSources.h"
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/GioMetadata.h"
+#include "support/CaseName.h"
+#include "support/RunningProgram.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -23,22 +21,6 @@ namespace {
 
 using namespace tip_on_screen;
 using namespace std::chrono_literals;
-namespace fs = std::filesystem;
-
-const QColor kIconColour(255, 0, 0);
-const std::u16string kLabel = u"Korvalin 游戏";
-const QSize kTipSize(350, 133);
-// The managers draw the 48-pixel picture at 48 pixels or a little smaller.
-constexpr int kSmallestPicture = 32;
-
-// Where the icon's picture is drawn; nothing until it is drawn whole.
-std::optional<QRect> DrawnPicture(XConnection& x)
-{
-    auto box = x.BoxOf(kIconColour);
-    if (box && (box->width() < kSmallestPicture || box->height() < kSmallestPicture))
-        return std::nullopt;
-    return box;
-}
 
 struct IconManager
 {
@@ -71,28 +53,20 @@ void PrintTo(const IconManager& m, std::ostream* os)
     *os << m.name;
 }
 
-class FirstRunOnAnIconManager : public testing::TestWithParam<IconManager>
+class FirstRunOnAnIconManager : public IconDesktopTest<IconManager>
 {
 protected:
     void SetUp() override
     {
-        const auto runtime = m_home.Root() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        m_home.Environment().Set("XDG_RUNTIME_DIR", runtime.string());
-        m_bus = std::make_unique<PrivateSessionBus>();
-        ASSERT_FALSE(m_bus->Address().empty()) << "no dbus-daemon";
-        m_home.Environment().Set("DBUS_SESSION_BUS_ADDRESS", m_bus->Address());
+        IconDesktopTest::SetUp();
+        if (HasFatalFailure())
+            return;
         static int argc = 1;
         static char name[] = "first_run_tip_test";
         static char* argv[] = {name, nullptr};
         static QApplication app(argc, argv);
 
-        const auto icon = m_home.Root() / "red.png";
-        QImage red(48, 48, QImage::Format_RGB32);
-        red.fill(kIconColour);
-        ASSERT_TRUE(red.save(QString::fromStdString(icon.string())));
-        m_services = desktop::CreateDesktopServices(codepage::FromUtf8(icon.string()));
+        m_services = desktop::CreateDesktopServices(codepage::FromUtf8(m_icon.string()));
         m_services->CreateShortcutFile(u"/bin/true", u"Korvalin", kLabel);
         // A plain black desktop for PCManFM; nothing about the icon.
         m_home.Dir().Write("home/.config/pcmanfm/default/desktop-items-0.conf",
@@ -123,7 +97,7 @@ protected:
         QPoint anchor;
         std::optional<QRect> picture;
         std::optional<icon_search::TipPlacement> placement;
-        ASSERT_TRUE(tip_on_screen::WaitFor([&] {
+        ASSERT_TRUE(WaitUntil([&] {
             placement = Placement(&anchor);
             picture = DrawnPicture(m_x);
             return placement && picture && anchor.x() >= picture->left() &&
@@ -134,7 +108,7 @@ protected:
             << "; the desktop's icons: " << Text(m_services->DesktopIcons());
         // Each search is given the exit's 150 ms; on a busy machine the manager may take longer
         // to answer a walk now and then, so the search is asked again until one finds the icon.
-        EXPECT_TRUE(tip_on_screen::WaitFor([] {
+        EXPECT_TRUE(WaitUntil([] {
             const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
             return std::any_of(shown.begin(), shown.end(),
                                [](const desktop::DesktopIcon& i) { return i.label == kLabel; });
@@ -152,10 +126,7 @@ protected:
         EXPECT_EQ(corner, anchor);
     }
 
-    PrivateHome m_home;
-    std::unique_ptr<PrivateSessionBus> m_bus;
     std::unique_ptr<desktop::DesktopServices> m_services;
-    XConnection m_x;
 };
 
 TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfterADrag)
@@ -168,7 +139,7 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
     RunningProgram manager(GetParam().program, GetParam().arguments, environment);
     ASSERT_TRUE(manager.Started());
     std::optional<QRect> picture;
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
+    ASSERT_TRUE(WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
         << "the icon manager draws no icon";
 
     if (!GetParam().storesTheFirstPlace) {
@@ -196,14 +167,14 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
     Xdotool({"mouseup", "1"});
     // A click on the bare desktop leaves the icon unselected, in its own colours; the manager
     // may take a click that comes early as part of the drop.
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         Xdotool({"mousemove", "1500", "900", "click", "1"});
         picture = DrawnPicture(m_x);
         return picture && picture->top() > from.y() + 100;
     })) << "the drag did not move the icon";
     // The icon settles where the manager puts it after the drop.
     std::optional<QRect> before;
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] {
+    ASSERT_TRUE(WaitUntil([&] {
         before = picture;
         picture = DrawnPicture(m_x);
         return picture && picture == before;
@@ -220,6 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--desktop"},
                                 {{"GTK_MODULES", "gail:atk-bridge"}},
                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

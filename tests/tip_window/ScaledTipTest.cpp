@@ -1,11 +1,9 @@
-#include "TipOnScreen.h"
-#include "desktop/PrivateHome.h"
-#include "desktop/PrivateSessionBus.h"
-#include "desktop/RunningProgram.h"
+#include "IconDesktopTest.h"
 #include "platform/codepage/Utf8.h"
+#include "support/CaseName.h"
+#include "support/RunningProgram.h"
 
 #include <QGuiApplication>
-#include <QImage>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <cmath>
@@ -21,10 +19,6 @@ namespace {
 using namespace tip_on_screen;
 namespace fs = std::filesystem;
 
-const QColor kIconColour(255, 0, 0);
-const std::u16string kLabel = u"Korvalin 游戏";
-const QSize kTipSize(350, 133);
-constexpr int kSmallestPicture = 32;
 // Where a player once moved the icon, as PCManFM stores it.
 const QPoint kStoredAt(300, 200);
 
@@ -46,41 +40,25 @@ void PrintTo(const ScaledQuit& q, std::ostream* os)
     *os << q.name;
 }
 
-std::optional<QRect> DrawnPicture(XConnection& x)
-{
-    auto box = x.BoxOf(kIconColour);
-    if (box && (box->width() < kSmallestPicture || box->height() < kSmallestPicture))
-        return std::nullopt;
-    return box;
-}
-
-class ScaledQuitOnPcmanfm : public testing::TestWithParam<ScaledQuit>
+class ScaledQuitOnPcmanfm : public IconDesktopTest<ScaledQuit>
 {
 protected:
     void SetUp() override
     {
-        const auto runtime = m_home.Root() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        m_home.Environment().Set("XDG_RUNTIME_DIR", runtime.string());
-        m_bus = std::make_unique<PrivateSessionBus>();
-        ASSERT_FALSE(m_bus->Address().empty()) << "no dbus-daemon";
-        m_home.Environment().Set("DBUS_SESSION_BUS_ADDRESS", m_bus->Address());
+        IconDesktopTest::SetUp();
+        if (HasFatalFailure())
+            return;
         static int argc = 1;
         static char name[] = "scaled_tip_test";
         static char* argv[] = {name, nullptr};
         static QGuiApplication app(argc, argv);
 
-        const auto icon = m_home.Root() / "red.png";
-        QImage red(48, 48, QImage::Format_RGB32);
-        red.fill(kIconColour);
-        ASSERT_TRUE(red.save(QString::fromStdString(icon.string())));
         // The program's shortcut, written here: the desktop services would keep a GIO connection
         // to this test's session bus, whose end then ends the test.
         const auto shortcut = m_home.Dir().Write(
             "home/Bureau/" + codepage::ToUtf8(kLabel) + ".desktop",
             "[Desktop Entry]\nType=Application\nName=" + codepage::ToUtf8(kLabel) +
-                "\nExec=/bin/true\nIcon=" + icon.string() + "\n");
+                "\nExec=/bin/true\nIcon=" + m_icon.string() + "\n");
         fs::permissions(shortcut, fs::perms::owner_exec, fs::perm_options::add);
         std::string items = "[*]\nwallpaper_mode=color\ndesktop_bg=#000000\ndesktop_fg=#ffffff\n"
                             "desktop_shadow=#000000\n";
@@ -90,10 +68,6 @@ protected:
                      "\ny=" + std::to_string(kStoredAt.y()) + "\n";
         m_home.Dir().Write("home/.config/pcmanfm/default/desktop-items-0.conf", items);
     }
-
-    PrivateHome m_home;
-    std::unique_ptr<PrivateSessionBus> m_bus;
-    XConnection m_x;
 };
 
 TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
@@ -107,7 +81,7 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
     RunningProgram manager("pcmanfm", {"--desktop"}, environment);
     ASSERT_TRUE(manager.Started());
     std::optional<QRect> picture;
-    ASSERT_TRUE(tip_on_screen::WaitFor([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
+    ASSERT_TRUE(WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
         << "PCManFM draws no icon";
     if (GetParam().found == Found::InThePositionFile) {
         ASSERT_TRUE(picture->intersects(QRect(kStoredAt, QSize(100, 90))))
@@ -124,7 +98,7 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
     QPoint corner, at;
     QSize size;
     QStringList lines;
-    ASSERT_TRUE(tip_on_screen::WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             ShownTip tip({"exit", QString::fromStdU16String(kLabel)}, environment);
             if (!tip.WaitForLine("shown "))
@@ -144,7 +118,7 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
             return picture && corner.x() >= picture->left() && corner.x() <= picture->right() &&
                    corner.y() >= picture->top() && corner.y() <= picture->bottom() + 24;
         },
-        std::chrono::seconds(60)))
+        60000))
         << "the bubble of " << size.width() << "x" << size.height() << " at " << at.x() << ","
         << at.y() << " points at " << corner.x() << "," << corner.y() << "; the icon is drawn at "
         << (picture ? picture->x() : -1) << "," << (picture ? picture->y() : -1)
@@ -162,6 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaledQuit{"UnscaledOverTheBus", "1", Found::OverTheAccessibilityBus},
                     ScaledQuit{"OneAndAHalfOverTheBus", "1.5", Found::OverTheAccessibilityBus},
                     ScaledQuit{"DoubleOverTheBus", "2", Found::OverTheAccessibilityBus}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QtTestSupport.h"
+
 #include <QColor>
 #include <QCoreApplication>
 #include <QPoint>
@@ -23,19 +25,6 @@
 // The close-tip window as the user meets it in an X session: the real window shown by a process
 // of its own (close_tip_probe), the test's own look at the X server, and xdotool's clicks.
 namespace tip_on_screen {
-
-inline bool WaitFor(const std::function<bool()>& condition,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 struct Free
 {
@@ -167,7 +156,7 @@ public:
                        reinterpret_cast<const char*>(&request));
         xcb_flush(m_c);
         const bool answered =
-            WaitFor([&] { return !Property(probe, "_NET_FRAME_EXTENTS").empty(); });
+            WaitUntil([&] { return !Property(probe, "_NET_FRAME_EXTENTS").empty(); });
         xcb_destroy_window(m_c, probe);
         xcb_flush(m_c);
         return answered;
@@ -217,7 +206,7 @@ public:
 
     bool WaitForLine(const QString& prefix)
     {
-        return WaitFor([&] {
+        return WaitUntil([&] {
             m_process.waitForReadyRead(10);
             while (m_process.canReadLine())
                 m_lines.push_back(QString::fromUtf8(m_process.readLine()).trimmed());

@@ -1,5 +1,6 @@
-#include "journey/Loopback.h"
+#include "Loopback.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <filesystem>
@@ -11,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace journey {
+namespace testkit {
 namespace {
 
 struct ListeningSocket
@@ -44,22 +45,32 @@ std::vector<ListeningSocket> LoopbackListeners()
 
 } // namespace
 
+LoopbackClient::LoopbackClient() : m_fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {}
+
+LoopbackClient::LoopbackClient(std::uint16_t port) : LoopbackClient()
+{
+    Connect(port);
+}
+
 LoopbackClient::~LoopbackClient()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    Close();
 }
 
 bool LoopbackClient::Connect(std::uint16_t port)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_tried || m_fd < 0) {
+        Close();
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    }
+    m_tried = true;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    m_connected =
+        m_fd >= 0 && ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    return m_connected;
 }
 
 bool LoopbackClient::Send(std::string_view bytes)
@@ -77,40 +88,52 @@ bool LoopbackClient::Send(std::string_view bytes)
 
 LoopbackClient::Reply LoopbackClient::Read(std::size_t count, std::chrono::milliseconds timeout)
 {
+    return Collect(count, timeout, false);
+}
+
+LoopbackClient::Reply LoopbackClient::ReadAtLeast(std::size_t count,
+                                                  std::chrono::milliseconds timeout)
+{
+    return Collect(count, timeout, true);
+}
+
+LoopbackClient::Reply LoopbackClient::ReadUntilClosed(std::chrono::milliseconds timeout)
+{
+    return Collect(std::string::npos, timeout, true);
+}
+
+void LoopbackClient::Close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_connected = false;
+}
+
+LoopbackClient::Reply LoopbackClient::Collect(std::size_t count, std::chrono::milliseconds timeout,
+                                              bool beyondCount)
+{
     Reply reply;
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    char chunk[4096];
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char chunk[65536];
     while (reply.bytes.size() < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         pollfd readable{m_fd, POLLIN, 0};
         if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) != 1)
             break;
-        auto n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        const auto wanted =
+            beyondCount ? sizeof chunk : std::min(sizeof chunk, count - reply.bytes.size());
+        const auto n = ::recv(m_fd, chunk, wanted, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            reply.closed = true;
+            reply.closed = n == 0 || errno == ECONNRESET;
             break;
         }
         reply.bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return reply;
-}
-
-LoopbackClient::Reply LoopbackClient::ReadUntilClosed(std::chrono::milliseconds timeout)
-{
-    return Read(std::string::npos, timeout);
-}
-
-std::string Utf16Le(std::u16string_view text)
-{
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
 }
 
 std::set<std::uint16_t> ListeningPorts(pid_t pid)
@@ -140,4 +163,4 @@ bool SomeoneListensOn(std::uint16_t port)
     return false;
 }
 
-} // namespace journey
+} // namespace testkit

@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace journey {
+namespace testkit {
 
 // The environment a child gets: the test's own, with some variables set or removed.
 class Environment
@@ -24,7 +24,7 @@ private:
     std::map<std::string, std::string> m_variables;
 };
 
-// A program the journey started, in a process group of its own, so that whatever it starts in
+// A program the test started, in a process group of its own, so that whatever it starts in
 // turn (the engine's helper processes) ends with it. Its output goes to a file. The group is
 // asked to end, then made to, when the object goes.
 class ChildProcess
@@ -65,4 +65,4 @@ struct CommandResult
 // dropped. A command that does not end within ten seconds is killed.
 CommandResult Run(const std::vector<std::string>& command, const Environment& environment);
 
-} // namespace journey
+} // namespace testkit

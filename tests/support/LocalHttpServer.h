@@ -12,6 +12,9 @@
 
 class QTcpSocket;
 
+// A small HTML document in UTF-8 with the head and the body.
+QByteArray HtmlPage(const QString& head, const QString& body);
+
 // A small HTTP/1.1 server on 127.0.0.1 for the browser tests, on the UI thread. It answers GET
 // requests from a table of paths (the query is not part of the path), keeps connections alive,
 // records every request with the connection it came on, and can hold the replies to a path until

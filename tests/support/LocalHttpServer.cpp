@@ -9,6 +9,14 @@ LocalHttpServer::LocalHttpServer(quint16 port)
     m_server.listen(QHostAddress::LocalHost, port);
 }
 
+QByteArray HtmlPage(const QString& head, const QString& body)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">%1</head>"
+                          "<body>%2</body></html>")
+        .arg(head, body)
+        .toUtf8();
+}
+
 QString LocalHttpServer::Address(const QString& path) const
 {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);

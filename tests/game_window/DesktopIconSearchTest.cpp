@@ -1,6 +1,7 @@
 #include "game_window/DesktopIconSearch.h"
 
 #include "platform/codepage/LegacyCodePage.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -51,8 +52,7 @@ const PlaceCase kPlaceCases[] = {
       true}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Corners, PlaceTipTest, testing::ValuesIn(kPlaceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Corners, PlaceTipTest, testing::ValuesIn(kPlaceCases), CaseName());
 
 TEST(PlaceTipWithoutIcon, PutsTheBottomRightCornerOnTheWorkAreasCorner)
 {
@@ -124,8 +124,7 @@ const FindCase kFindCases[] = {
     {"EmptyNameMatchesEmptyLabel", u"", {{u"a", 1, 1}, {u"", 5, 6}}, {}, {true, 5, 6}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Labels, FindDesktopIconTest, testing::ValuesIn(kFindCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Labels, FindDesktopIconTest, testing::ValuesIn(kFindCases), CaseName());
 
 TEST(LegacyLabels, GiveEachLabelAsItsLegacyFormReads)
 {

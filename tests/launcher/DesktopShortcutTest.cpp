@@ -1,10 +1,11 @@
 #include "launcher/DesktopShortcut.h"
 
-#include "PrivateHome.h"
 #include "platform/codepage/LegacyCodePage.h"
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/FakeDesktopServices.h"
 #include "platform/desktop/KeyFile.h"
+#include "support/CaseName.h"
+#include "support/PrivateHome.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -92,8 +93,7 @@ const NameCase kNameCases[] = {
      Make(std::u16string(100, u'游'))},
 };
 
-INSTANTIATE_TEST_SUITE_P(Paths, DecideShortcutNameTest, testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, DecideShortcutNameTest, testing::ValuesIn(kNameCases), CaseName());
 
 TEST(DecideShortcutName, MayCutADoubleByteCharacterInHalf)
 {
@@ -253,7 +253,7 @@ const ChangeableCase kChangeableCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Access, ShortcutSafetyTest, testing::ValuesIn(kChangeableCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 // The same with this system's services writing real files into a private home.
 class InstallDesktopShortcutOnLinuxTest : public testing::Test

@@ -1,5 +1,7 @@
 #include "tip_window/TipArrow.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -36,7 +38,6 @@ const ArrowCase kArrowCases[] = {
     {"LeftAndAbove", false, false, {false, false, true, false, 20}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Corners, ChooseTipArrowTest, testing::ValuesIn(kArrowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Corners, ChooseTipArrowTest, testing::ValuesIn(kArrowCases), CaseName());
 
 } // namespace

@@ -1,4 +1,6 @@
-#include "journey/ChildProcess.h"
+#include "ChildProcess.h"
+
+#include "Wait.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,12 +8,11 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
-namespace journey {
+namespace testkit {
 namespace {
 
 using namespace std::chrono_literals;
@@ -130,9 +131,7 @@ std::optional<int> ChildProcess::ExitCode()
 
 std::optional<int> ChildProcess::WaitForExit(std::chrono::milliseconds timeout)
 {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ExitCode() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    WaitFor([this] { return ExitCode().has_value(); }, timeout);
     return ExitCode();
 }
 
@@ -142,9 +141,7 @@ void ChildProcess::Stop()
         return;
     m_stopped = true;
     ::kill(-m_pid, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + kGraceTime;
-    while (std::chrono::steady_clock::now() < deadline && !(ExitCode() && GroupGone(m_pid)))
-        std::this_thread::sleep_for(20ms);
+    WaitFor([this] { return ExitCode() && GroupGone(m_pid); }, kGraceTime);
     if (!GroupGone(m_pid))
         ::kill(-m_pid, SIGKILL);
     if (!ExitCode()) {
@@ -198,4 +195,4 @@ CommandResult Run(const std::vector<std::string>& command, const Environment& en
     return result;
 }
 
-} // namespace journey
+} // namespace testkit

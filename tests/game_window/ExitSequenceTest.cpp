@@ -3,6 +3,7 @@
 #include "platform/codepage/LegacyCodePage.h"
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/FakeDesktopServices.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -305,8 +306,7 @@ const PlacementCase kPlacementCases[] = {
      {"tip SetLeft 1570", "tip SetTop 947", "tip ChooseTipArrow left above"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Icons, PlacementTest, testing::ValuesIn(kPlacementCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Icons, PlacementTest, testing::ValuesIn(kPlacementCases), CaseName());
 
 // A name formed through the legacy code page matches a label only in that label's legacy form.
 TEST_F(ExitSequenceTest, FindsTheIconThroughItsLegacyLabel)

@@ -205,7 +205,7 @@ const LanguageCase kLanguageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Languages, QtTextsTest, testing::ValuesIn(kLanguageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct NoDisplayCase
 {

@@ -93,7 +93,7 @@ const PictureCase kPictures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Assets, PictureTest, testing::ValuesIn(kPictures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(AppIcon, Is32BitsPerPixel)
 {
@@ -215,7 +215,7 @@ const SkinCase kSkins[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Buttons, SkinSetTest, testing::ValuesIn(kSkins),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The launcher's window mask is made of the frame's fully transparent pixels, so the frame must
 // be clear outside, opaque under everything the window places on it, and without a soft halo.

@@ -102,7 +102,7 @@ const FlagsCase kFlagsCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Flags, WithoutRemoteDebuggingTest, testing::ValuesIn(kFlagsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct StartCase
 {
@@ -185,7 +185,7 @@ const StartCase kStartCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Variables, DecideEngineStartTest, testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EngineEnvironmentLines, SayWhyAndHow)
 {

@@ -76,7 +76,7 @@ const NavigationCase kNavigationCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Requests, DecideNavigationTest, testing::ValuesIn(kNavigationCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ResourceCase
 {
@@ -118,6 +118,6 @@ const ResourceCase kResourceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Requests, ResourceRequestTest, testing::ValuesIn(kResourceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

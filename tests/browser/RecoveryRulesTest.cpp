@@ -37,7 +37,7 @@ TEST_P(RetryDelay, GrowsToThirtySeconds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Attempts, RetryDelay, testing::ValuesIn(kRetryCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // One step of a page's dialogs: a dialog opened at a time (and whether it is shown), its close,
 // or a new document.
@@ -158,6 +158,6 @@ TEST_P(Dialogs, AreSuppressedAfterAFewInARow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, Dialogs, testing::ValuesIn(kDialogCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -33,6 +33,6 @@ TEST_P(IsSoftwareRendererTest, TellsProcessorRasterisersFromDevices)
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, IsSoftwareRendererTest, testing::ValuesIn(kRendererCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -74,7 +74,7 @@ const HostCase kHostCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Addresses, TrustedHostsTest, testing::ValuesIn(kHostCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TrustedHosts, AnEmptyListTrustsNothing)
 {

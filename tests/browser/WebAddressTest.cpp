@@ -59,7 +59,7 @@ const SchemeCase kSchemeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Addresses, SchemeOfTest, testing::ValuesIn(kSchemeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RefusalLine, NamesTheAddressOnOneLine)
 {
@@ -98,7 +98,7 @@ TEST_P(RefusalLineSecrets, AreLeftOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, RefusalLineSecrets, testing::ValuesIn(kSecretCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(RefusalLine, CutsALongAddressToTwoHundredCodeUnits)
 {

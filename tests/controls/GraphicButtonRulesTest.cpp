@@ -69,7 +69,7 @@ const ClickCase kClickCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rule, ReleaseClicksTest, testing::ValuesIn(kClickCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 PointerEvent Enter()
 {
@@ -127,7 +127,7 @@ const ReactionCase kReactionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, ReactToTest, testing::ValuesIn(kReactionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct SequenceCase
 {
@@ -185,6 +185,6 @@ const SequenceCase kSequenceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sequences, PointerSequenceTest, testing::ValuesIn(kSequenceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

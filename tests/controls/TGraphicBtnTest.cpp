@@ -177,7 +177,7 @@ const ShownCase kShownCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Events, ShownSkinTest, testing::ValuesIn(kShownCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TGraphicButtonDefaults, BoundsFocusSkinsAndHandler)
 {
@@ -310,7 +310,7 @@ const RepaintCase kRepaintCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Causes, RepaintWhileHoveringTest, testing::ValuesIn(kRepaintCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(ButtonOnScreen, GrabIsARepaintAndShowsNormal)
 {

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentsCase{"MiddleOffEveryScreen", {3300, 100, 90, 70}, std::nullopt},
         ExtentsCase{"TopBelowTheScreens", {100, 1080, 90, 70}, std::nullopt},
         ExtentsCase{"FarOutsideDoesNotOverflow", {INT32_MAX - 10, 0, INT32_MAX, 10}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct RoleCase
 {
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RoleCase{"MenuBar", static_cast<std::uint32_t>(AccessibleRole::MenuBar), u"",
                              false, false},
                     RoleCase{"PopupMenu", kPopupMenu, u"", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IconManagerTest, KnowsTheManagersByTheirApplicationNames)
 {
@@ -310,6 +310,6 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"EmptyPath", "unix:path=", std::nullopt},
                     AddressCase{"Empty", "", std::nullopt},
                     AddressCase{"TmpdirOnly", "unix:tmpdir=/tmp", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

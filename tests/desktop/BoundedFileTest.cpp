@@ -86,7 +86,7 @@ TEST_P(ReadRegularFileTest, TakesOnlySmallRegularFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(FileKinds, ReadRegularFileTest, testing::ValuesIn(kFileKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ReadRegularFile, TheDefaultCapTakesASettingsFileAndRefusesAHugeOne)
 {
@@ -131,6 +131,6 @@ const UserDirsCase kUserDirs[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, UserDesktopDirTest, testing::ValuesIn(kUserDirs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -50,7 +50,7 @@ const QuoteCase kQuoteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, QuoteExecArgumentTest, testing::ValuesIn(kQuoteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DesktopEntryText, WritesAnApplicationEntry)
 {
@@ -134,7 +134,7 @@ const NameCase kNameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DesktopEntryNameTest, testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct UsableCase
 {

@@ -52,7 +52,7 @@ const PlaceCase kPlaceCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Corners, PlaceTipTest, testing::ValuesIn(kPlaceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PlaceTipWithoutIcon, PutsTheBottomRightCornerOnTheWorkAreasCorner)
 {
@@ -125,7 +125,7 @@ const FindCase kFindCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Labels, FindDesktopIconTest, testing::ValuesIn(kFindCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LegacyLabels, GiveEachLabelAsItsLegacyFormReads)
 {

@@ -56,7 +56,7 @@ const LabelCase kLabelCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, IconLabelTest, testing::ValuesIn(kLabelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IconLabel, OfAFolderNamedLikeAnEntryIsItsName)
 {

@@ -93,7 +93,7 @@ const NameCase kNameCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, DecideShortcutNameTest, testing::ValuesIn(kNameCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DecideShortcutName, MayCutADoubleByteCharacterInHalf)
 {
@@ -253,7 +253,7 @@ const ChangeableCase kChangeableCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Access, ShortcutSafetyTest, testing::ValuesIn(kChangeableCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The same with this system's services writing real files into a private home.
 class InstallDesktopShortcutOnLinuxTest : public testing::Test

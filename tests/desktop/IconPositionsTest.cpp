@@ -93,7 +93,7 @@ const KeyCase kKeyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, UnescapeSettingsKeyTest, testing::ValuesIn(kKeyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DefaultXfdesktopGrid, LeavesAMarginAroundTheWorkArea)
 {
@@ -308,6 +308,6 @@ const GioPositionCase kGioPositionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Attributes, GioIconPositionTest, testing::ValuesIn(kGioPositionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -51,7 +51,7 @@ const ParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, ParseKeyFileTest, testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KeyFileGroup, FindsTheFirstEntryWithExactlyTheKey)
 {
@@ -109,7 +109,7 @@ const IntegerCase kIntegerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseIntegerTest, testing::ValuesIn(kIntegerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct EscapeCase
 {
@@ -144,7 +144,7 @@ const EscapeCase kEscapeCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, StringEscapeTest, testing::ValuesIn(kEscapeCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UnescapeString, RefusesWhatIsNoEscape)
 {

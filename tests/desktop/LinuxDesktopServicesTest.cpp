@@ -196,8 +196,8 @@ TEST_P(ShortcutLaunchTest, StartsTheProgramAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(Folders, ShortcutLaunchTest,
                          testing::Values("we ird \"q\" 'a' `touch pwned` $HOME \\ x;y|z&(w)*?#~",
                                          "we ird \"q\" `touch pwned` $HOME 100% %f \\ x"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "WithoutPercent" : "WithPercent");
+                         [](const auto& row) {
+                             return std::string(row.index == 0 ? "WithoutPercent" : "WithPercent");
                          });
 
 TEST_F(LinuxDesktopServicesTest, ShortcutNameAndCommentMayHoldAnyText)

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{{0, 0, 1920, 1080}, 0}},
                  {u"a", 64, 207},
                  {u"a", 64, 207}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(IconToLogical, KeepsTheLabel)
 {
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {1920, 0, 1920, 2160}},
         RectCase{
             "WithinTheRightMonitor", kRightAtDouble, {2000, 10, 100, 50}, {2080, 20, 200, 100}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DeviceGeometry, IsTheScreensOwnRectangleInDevicePixels)
 {

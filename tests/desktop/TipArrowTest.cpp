@@ -37,6 +37,6 @@ const ArrowCase kArrowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Corners, ChooseTipArrowTest, testing::ValuesIn(kArrowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -83,7 +83,7 @@ const RouteCase kRouteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Routes, BalloonForRouteTest, testing::ValuesIn(kRouteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EscapedForMarkup, LeavesOtherCharactersAlone)
 {

@@ -103,6 +103,6 @@ const PressCase kPressCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Pointer, PressToMoveTest, testing::ValuesIn(kPressCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -69,6 +69,6 @@ const DesktopCase kDesktopCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Desktops, YesNoBoxTest, testing::ValuesIn(kDesktopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

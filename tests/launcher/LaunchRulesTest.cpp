@@ -75,7 +75,7 @@ const ClassifyCase kClassifyCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ClassifyNavigatedAddressTest, testing::ValuesIn(kClassifyCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ClassifyNavigatedAddress, CountsCodeUnitsOfTheLegacyText)
 {
@@ -207,10 +207,10 @@ const StartCase kStartCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sources, StartAllowedTest, testing::ValuesIn(kStartCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Addresses, HostileAddressTest, testing::ValuesIn(kHostileCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BuildRedirectAddress, JoinsBaseJumpIdTypeAndVer)
 {

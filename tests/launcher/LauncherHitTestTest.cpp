@@ -56,6 +56,6 @@ TEST_P(LauncherHitTestTest, Answers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Points, LauncherHitTestTest, testing::ValuesIn(kHitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {1920, 0, 1366, 768},
                       {1920, 27, 1366, 741},
                       {1963, 0, 1280, 768}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct AxisCase
 {
@@ -126,6 +126,6 @@ INSTANTIATE_TEST_SUITE_P(Spans, PlaceOnAxis,
                                          AxisCase{"ArtworkFitsPreferredKept", -7, {0, 95}, -7},
                                          AxisCase{"ControlsExactFit", 0, {0, 60}, -20},
                                          AxisCase{"NothingFits", 30, {5, 64}, -15}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -381,8 +381,8 @@ TEST_P(GameStart, HidesTheLauncherAndShowsTheGameWindowWithTheGameAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, GameStart, ::testing::ValuesIn(kLaunchCases),
-                         [](const ::testing::TestParamInfo<LaunchCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<LaunchCase>& row) {
+                             return std::string(row.param.name);
                          });
 
 TEST_F(LauncherWindow, TheWayBackFromTheGameWindowLoadsThePortalAnewWithoutItsServer)

@@ -273,7 +273,7 @@ const MessageCase kMessageCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Messages, HandleMessageTest, testing::ValuesIn(kMessageCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PolicyReply, IsThe112AsciiBytes)
 {
@@ -356,7 +356,7 @@ const OpeningCase kOpeningCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Openings, OpeningMessageTest, testing::ValuesIn(kOpeningCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct ViewCase
 {
@@ -391,6 +391,6 @@ const ViewCase kViewCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Views, MessageViewTest, testing::ValuesIn(kViewCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -76,7 +76,7 @@ const SplitCase kSplitCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, SplitFieldsTest, testing::ValuesIn(kSplitCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 struct IntegerCase
 {
@@ -156,6 +156,6 @@ const IntegerCase kIntegerCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, ParseIntegerTest, testing::ValuesIn(kIntegerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -489,7 +489,7 @@ const HttpSplit kHttpSplits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Splits, HttpRequestTest, testing::ValuesIn(kHttpSplits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 enum class ForeignEnd
 {

@@ -93,7 +93,7 @@ TEST_P(DamagedStore, IsSetAsideAndTheRunsLoginIsKept)
 const DamageCase kDamages[] = {{"Garbled", true}, {"CutOff", false}};
 
 INSTANTIATE_TEST_SUITE_P(Damages, DamagedStore, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // The test holds an SQLite lock on the store, as another program reading it would.
 class StoreLock
@@ -213,6 +213,6 @@ const FolderCase kFolders[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Folders, UnwritableFolder, ::testing::ValuesIn(kFolders),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

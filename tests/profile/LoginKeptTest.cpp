@@ -75,6 +75,6 @@ const EndingCase kEndings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Endings, LoginKept, ::testing::ValuesIn(kEndings),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

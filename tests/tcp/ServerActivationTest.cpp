@@ -88,7 +88,7 @@ const ActivationFailure ActivationFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Activation, FailedActivation, testing::ValuesIn(ActivationFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Activation, ActivatingAnActiveServerBindsNothingNew)
 {

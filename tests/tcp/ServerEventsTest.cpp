@@ -109,7 +109,7 @@ const SessionCase SessionCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Sessions, ServerEvents, testing::ValuesIn(SessionCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A handler that returns at once on an empty buffer is called once per arrival of bytes, not
 // again and again while the connection is idle.

@@ -109,7 +109,7 @@ const StopCase StopCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Stops, ServerStop, testing::ValuesIn(StopCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Descriptors, EverySocketTheServerOpensIsClosedOnExec)
 {

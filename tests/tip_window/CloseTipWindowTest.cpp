@@ -134,7 +134,7 @@ std::pair<int, int> LitRows(QLabel& label, int columns)
 TEST_F(CloseTipWindow, TheCountDownDigitMatchesTheTextBesideIt)
 {
     const QString text = m_tip.Label1->text();
-    for (const QString digit : {QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("1")}) {
+    for (const QString& digit : {QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("1")}) {
         SCOPED_TRACE(digit.toStdString());
         m_tip.Label2->setText(digit);
         m_tip.Label1->setText(digit + text);
@@ -220,7 +220,7 @@ const ArrowCase kArrowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Corners, ChooseTipArrowInTheWindow, testing::ValuesIn(kArrowCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(CloseTipWindow, PlacedByLeftThenTop)
 {
@@ -295,6 +295,6 @@ const EndCase kEndCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, EndOfTheProcess, testing::ValuesIn(kEndCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -220,6 +220,6 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--desktop"},
                                 {{"GTK_MODULES", "gail:atk-bridge"}},
                                 false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

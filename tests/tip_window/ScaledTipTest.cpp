@@ -162,6 +162,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ScaledQuit{"UnscaledOverTheBus", "1", Found::OverTheAccessibilityBus},
                     ScaledQuit{"OneAndAHalfOverTheBus", "1.5", Found::OverTheAccessibilityBus},
                     ScaledQuit{"DoubleOverTheBus", "2", Found::OverTheAccessibilityBus}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -83,6 +83,6 @@ std::u16string PeerRefusedLine(std::string_view peer);
 std::u16string PeerCheckUnavailableLine(const std::exception& error);
 
 // Attaches the two peer-check events to the given debug output.
-void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug);
+void WirePeerCheckLines(tcp::TIdTCPServer& server, const DebugOutput& debug);
 
 } // namespace localserver

@@ -232,7 +232,7 @@ TEST_F(LinuxDesktopServicesTest, DamagedShortcutIsReplaced)
         {"Empty", ""},
         {"Garbage", std::string("\x7f"
                                 "ELF\x02\x01\x01\0\0\0garbage\xff\xfe",
-                                20)},
+                                19)},
         {"CutShort", whole.substr(0, whole.find("Exec="))},
         {"TextNote", "keep me"},
     };

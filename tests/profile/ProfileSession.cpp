@@ -15,7 +15,6 @@ namespace {
 constexpr std::uint16_t kSitePort = 18631;
 const QSize kLauncherSize{1280, 768};
 const QSize kTipSize{350, 133};
-constexpr int kTrayIconMost = 48;
 constexpr int kPanel3Width = 422; // at the right of the game window's title bar
 constexpr int kFrameMargin = 2;
 const char* const kQuitBoxTitle = "呜呜呜。。。";
@@ -51,7 +50,8 @@ void ProfileSession::ServeLogin(const std::string& login, bool stay)
     ASSERT_TRUE(WaitFor([] { return !journey::SomeoneListensOn(kSitePort); }, 30s))
         << "port " << kSitePort << " is taken";
     m_stay = stay;
-    std::vector<std::string> command{"python3", KORVALIN_SOURCE_DIR "/tests/profile/login_site.py",
+    const std::string loginSite = KORVALIN_SOURCE_DIR "/tests/profile/login_site.py";
+    std::vector<std::string> command{"python3", loginSite,
                                      "--port",  std::to_string(kSitePort),
                                      "--log",   (m_dir.path() / "requests.log").string(),
                                      "--login", login};

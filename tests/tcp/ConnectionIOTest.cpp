@@ -16,7 +16,7 @@ using tcp::TIdTCPServer;
 class ConnectionIO : public testing::Test
 {
 protected:
-    void Serve(std::function<void(TIdContext&, EventLog&)> handler)
+    void Serve(const std::function<void(TIdContext&, EventLog&)>& handler)
     {
         LogEvents(server, log);
         server.OnExecute = [this, handler](TIdContext& context) { handler(context, log); };
@@ -98,8 +98,8 @@ TEST_F(ConnectionIO, WriteSendsAllOfALargeBlock)
 
 TEST_F(ConnectionIO, WriteBufferClearDropsTheOutputNotSentYet)
 {
-    const std::size_t flood = 32 << 20;
-    Serve([flood](TIdContext& context, EventLog&) {
+    constexpr std::size_t flood = 32 << 20;
+    Serve([](TIdContext& context, EventLog&) {
         auto& io = context.Connection().IOHandler();
         if (io.InputBuffer().Size() == 0)
             return;

@@ -18,7 +18,7 @@ QByteArray Contents(const QString& path)
 
 QString CopyOfBuiltInIcon(const QString& folder)
 {
-    const QString path = folder + QStringLiteral("/korvalin.png");
+    QString path = folder + QStringLiteral("/korvalin.png");
     const QByteArray icon = Contents(QString::fromLatin1(assets::kAppIcon));
     if (icon.isEmpty() || Contents(path) == icon || !QDir().mkpath(folder))
         return path;

@@ -80,8 +80,8 @@ void MeasureFloorWith(bench::XDisplay& display, const bench::DemoSite& site,
         bench::StartShown(KORVALIN_MINIMAL_BROWSER, arguments, display, blank, "the floor's view");
     const auto& run = *started;
     const std::size_t views = besideBlank ? 2 : 1;
-    if (!WaitFor([&] {
-            auto pixel = display.Pixel(shown.window, blank.x, blank.y);
+    if (!WaitFor([&, window = shown.window] {
+            auto pixel = display.Pixel(window, blank.x, blank.y);
             return site.Served(page) && (script == nullptr || site.Served(script)) && pixel &&
                    !pixel->Near(blank.colour) && display.WindowsOf(run.Pid()).size() == views;
         }))
@@ -95,8 +95,8 @@ void MeasureProgram(bench::XDisplay& display, const bench::DemoSite& site, Figur
     auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display, blank, "the launcher");
     const auto& run = *started;
     // The portal is shown once it has been fetched and has painted over the blank page.
-    if (!WaitFor([&] {
-            auto pixel = display.Pixel(shown.window, blank.x, blank.y);
+    if (!WaitFor([&, window = shown.window] {
+            auto pixel = display.Pixel(window, blank.x, blank.y);
             return site.Served(PortalPage) && pixel && !pixel->Near(blank.colour);
         }))
         bench::Fail(run, "the portal was not shown");
@@ -107,9 +107,9 @@ void MeasureProgram(bench::XDisplay& display, const bench::DemoSite& site, Figur
     // The game runs once the launcher has gone, another window of the program is shown and
     // the game's script has been fetched.
     std::vector<bench::ShownWindow> windows;
-    if (!WaitFor([&] {
+    if (!WaitFor([&, launcher = shown.window] {
             windows = display.WindowsOf(run.Pid());
-            return windows.size() == 1 && windows[0].id != shown.window && site.Served(GameScript);
+            return windows.size() == 1 && windows[0].id != launcher && site.Served(GameScript);
         }))
         bench::Fail(run, "the game window was not shown");
     figures.game.Add(SettledTree(run));

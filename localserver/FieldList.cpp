@@ -113,7 +113,7 @@ std::optional<std::int32_t> ParseInteger(std::u16string_view text)
         const int digit = DigitValue(c, base);
         if (digit < 0)
             return std::nullopt;
-        value = value * base + static_cast<std::uint64_t>(digit);
+        value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
         if (value > limit)
             return std::nullopt;
     }

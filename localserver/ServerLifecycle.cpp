@@ -218,7 +218,7 @@ std::u16string PeerCheckUnavailableLine(const std::exception& error)
     return u"TCPServer无法查明连接所属的用户，所有连接照常服务：" + MessageOf(error);
 }
 
-void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug)
+void WirePeerCheckLines(tcp::TIdTCPServer& server, const DebugOutput& debug)
 {
     server.OnPeerRefused = [debug](const std::string& peer) { debug(PeerRefusedLine(peer)); };
     server.OnPeerCheckUnavailable = [debug](const std::exception& error) {

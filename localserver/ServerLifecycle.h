@@ -83,7 +83,7 @@ std::u16string PeerRefusedLine(std::string_view peer);
 std::u16string PeerCheckUnavailableLine(const std::exception& error);
 
 // Attaches the two peer-check events to the given debug output.
-void WirePeerCheckLines(tcp::TIdTCPServer& server, DebugOutput debug);
+void WirePeerCheckLines(tcp::TIdTCPServer& server, const DebugOutput& debug);
 
 // Attaches a window's server events, as both windows have them: each turn runs the role's
 // commands on `actions` (RunTurn); the connect, disconnect, connection-error, listener-error and

@@ -9,8 +9,8 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-translations-l10n libglib2.0-dev
     libgl-dev libxkbcommon-dev libicu-dev libxcb1-dev libsqlite3-dev libdbus-1-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    clang libclang-rt-14-dev
+    libgtest-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
     fp-compiler fp-units-rtl
     python3 fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
     xvfb xauth dbus-daemon dbus-bin openbox trayer fluxbox i3-wm pcmanfm xdotool x11-utils x11-xserver-utils imagemagick

@@ -55,7 +55,7 @@ struct GridAxis
         if (index < 0 || index >= count)
             return std::nullopt;
         return static_cast<std::int64_t>(origin + margin + index * cell +
-                                         std::int64_t{index} * spacing);
+                                         static_cast<double>(std::int64_t{index} * spacing));
     }
 };
 

@@ -87,6 +87,20 @@ bool ClashesWithLoopback(const inet_diag_msg& socket)
     return any || mappedLoopback;
 }
 
+// The payload after a message's header: NLMSG_DATA, without the macro's C cast.
+const void* Payload(const nlmsghdr* header)
+{
+    return reinterpret_cast<const char*>(header) + NLMSG_HDRLEN;
+}
+
+// The error a message of type NLMSG_ERROR carries, as a positive errno value.
+int ErrorOf(const nlmsghdr* header)
+{
+    nlmsgerr error{};
+    std::memcpy(&error, Payload(header), sizeof error);
+    return -error.error;
+}
+
 } // namespace
 
 PeerOwnerLookup::PeerOwnerLookup()
@@ -139,12 +153,12 @@ PeerOwner PeerOwnerLookup::OwnerOfPeer(int connection, const sockaddr_in& peer)
                     continue; // an answer to an earlier request
                 if (header->nlmsg_type == NLMSG_ERROR &&
                     header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))) {
-                    answer.error = -static_cast<nlmsgerr*>(NLMSG_DATA(header))->error;
+                    answer.error = ErrorOf(header);
                     return std::string();
                 }
                 if (header->nlmsg_type == SOCK_DIAG_BY_FAMILY &&
                     header->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
-                    std::memcpy(&answer.socket, NLMSG_DATA(header), sizeof answer.socket);
+                    std::memcpy(&answer.socket, Payload(header), sizeof answer.socket);
                     return std::string();
                 }
                 return std::string("socket diagnostics gave an answer of an unknown kind");
@@ -219,7 +233,7 @@ PeerOwner PeerOwnerLookup::OwnerOfListener(std::uint16_t port)
                 }
                 if (header->nlmsg_type == NLMSG_ERROR) {
                     const int error = header->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr))
-                                          ? -static_cast<nlmsgerr*>(NLMSG_DATA(header))->error
+                                          ? ErrorOf(header)
                                           : EPROTO;
                     unavailable.error = ErrorText("socket diagnostics failed", error);
                     return unavailable;
@@ -228,7 +242,7 @@ PeerOwner PeerOwnerLookup::OwnerOfListener(std::uint16_t port)
                     header->nlmsg_len < NLMSG_LENGTH(sizeof(inet_diag_msg)))
                     continue;
                 inet_diag_msg socket{};
-                std::memcpy(&socket, NLMSG_DATA(header), sizeof socket);
+                std::memcpy(&socket, Payload(header), sizeof socket);
                 if (!found && ntohs(socket.id.idiag_sport) == port && ClashesWithLoopback(socket))
                     found = PeerOwner{PeerOwner::Kind::User, socket.idiag_uid, {}};
             }

@@ -183,8 +183,9 @@ TEST_F(CookieStoreCheck, ADamagedStoreIsSetAsideWithItsJournalAndNamed)
         for (const auto& file : aside) {
             EXPECT_NE(lines[0].find(file.string()), std::string::npos)
                 << lines[0] << " does not name " << file;
-            if (file.filename().string().rfind("Cookies.damaged-", 0) == 0)
+            if (file.filename().string().rfind("Cookies.damaged-", 0) == 0) {
                 EXPECT_EQ(ReadFile(file), damaged) << "kept as it was";
+            }
         }
     }
 }

@@ -187,8 +187,8 @@ TEST_P(LaunchAddress, ArrivesWholeAndOnce)
 INSTANTIATE_TEST_SUITE_P(Ways, LaunchAddress,
                          ::testing::Values(LaunchWay::PageScript, LaunchWay::Frame,
                                            LaunchWay::NavigateCall),
-                         [](const ::testing::TestParamInfo<LaunchWay>& info) {
-                             switch (info.param) {
+                         [](const ::testing::TestParamInfo<LaunchWay>& row) {
+                             switch (row.param) {
                              case LaunchWay::PageScript:
                                  return "PageScript";
                              case LaunchWay::Frame:

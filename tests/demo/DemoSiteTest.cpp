@@ -75,8 +75,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         m_network.setProxy(QNetworkProxy::NoProxy);
         m_server.setProgram("python3");
-        m_server.setArguments({KORVALIN_SOURCE_DIR "/demo/serve.py", "--port", "0", "--log",
-                               LogPath()});
+        const QString serve = QStringLiteral(KORVALIN_SOURCE_DIR "/demo/serve.py");
+        m_server.setArguments({serve, "--port", "0", "--log", LogPath()});
         m_server.setReadChannel(QProcess::StandardError);
         m_server.start();
         ASSERT_TRUE(m_server.waitForStarted(10000)) << m_server.errorString().toStdString();

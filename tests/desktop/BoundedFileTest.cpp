@@ -38,7 +38,7 @@ fs::path Fifo(const TempDir& dir)
 
 fs::path LinkTo(const TempDir& dir, const fs::path& target)
 {
-    const auto path = dir.path() / "link";
+    auto path = dir.path() / "link";
     fs::create_symlink(target, path);
     return path;
 }
@@ -65,7 +65,7 @@ const FileKindCase kFileKinds[] = {
     {"Missing", [](const TempDir& d) { return d.path() / "missing"; }, std::nullopt},
     {"Unreadable",
      [](const TempDir& d) {
-         const auto path = d.Write("f", "secret");
+         auto path = d.Write("f", "secret");
          fs::permissions(path, fs::perms::none);
          return path;
      },

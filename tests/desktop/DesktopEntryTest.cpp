@@ -151,7 +151,7 @@ TEST(IsUsableDesktopEntry, OnlyAWholeLauncherCounts)
         {"OtherType", "[Desktop Entry]\nType=Directory\nName=Folder\n", true},
         {"Empty", "", false},
         {"Blank", "\n\n  \n", false},
-        {"Garbage", std::string("\x89PNG\r\n\x1a\n\0\xff\xfe garbage", 20), false},
+        {"Garbage", std::string("\x89PNG\r\n\x1a\n\0\xff\xfe garbage", 19), false},
         {"TextNote", "remember to buy milk\n", false},
         {"NoType", "[Desktop Entry]\nName=Korvalin\nExec=/k\n", false},
         {"NoName", "[Desktop Entry]\nType=Application\nExec=/k\n", false},

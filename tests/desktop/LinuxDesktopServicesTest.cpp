@@ -197,8 +197,8 @@ TEST_P(ShortcutLaunchTest, StartsTheProgramAndNothingElse)
 INSTANTIATE_TEST_SUITE_P(Folders, ShortcutLaunchTest,
                          testing::Values("we ird \"q\" 'a' `touch pwned` $HOME \\ x;y|z&(w)*?#~",
                                          "we ird \"q\" `touch pwned` $HOME 100% %f \\ x"),
-                         [](const auto& info) {
-                             return std::string(info.index == 0 ? "WithoutPercent" : "WithPercent");
+                         [](const auto& row) {
+                             return std::string(row.index == 0 ? "WithoutPercent" : "WithPercent");
                          });
 
 TEST_F(LinuxDesktopServicesTest, ShortcutNameAndCommentMayHoldAnyText)
@@ -233,7 +233,7 @@ TEST_F(LinuxDesktopServicesTest, DamagedShortcutIsReplaced)
         {"Empty", ""},
         {"Garbage", std::string("\x7f"
                                 "ELF\x02\x01\x01\0\0\0garbage\xff\xfe",
-                                20)},
+                                19)},
         {"CutShort", whole.substr(0, whole.find("Exec="))},
         {"TextNote", "keep me"},
     };

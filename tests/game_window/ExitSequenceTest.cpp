@@ -214,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingGuardedStepTest,
                                          "tip SetTop 60", "tip ChooseTipArrow right below",
                                          "NavigateBlank", "HideTrayIcon", "game EnableTimer1",
                                          "tip EnableTimer1", "StopLocalServer"),
-                         [](const auto& info) {
+                         [](const auto& row) {
                              std::string name;
-                             for (char c : std::string(info.param))
+                             for (char c : std::string(row.param))
                                  if (std::isalnum(static_cast<unsigned char>(c)))
                                      name += c;
                              return name;
@@ -306,7 +306,12 @@ const PlacementCase kPlacementCases[] = {
      {"tip SetLeft 1570", "tip SetTop 947", "tip ChooseTipArrow left above"}},
 };
 
+<<<<<<< HEAD:tests/game_window/ExitSequenceTest.cpp
 INSTANTIATE_TEST_SUITE_P(Icons, PlacementTest, testing::ValuesIn(kPlacementCases), CaseName());
+=======
+INSTANTIATE_TEST_SUITE_P(Icons, PlacementTest, testing::ValuesIn(kPlacementCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+>>>>>>> strict:tests/tip_window/ExitSequenceTest.cpp
 
 // A name formed through the legacy code page matches a label only in that label's legacy form.
 TEST_F(ExitSequenceTest, FindsTheIconThroughItsLegacyLabel)

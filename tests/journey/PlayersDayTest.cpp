@@ -41,10 +41,11 @@ void PlayersDay::StartTheDay()
         << "port " << kDemoPort << " is taken: the demo site cannot be served";
     RestartDesktop();
     ASSERT_TRUE(m_desktop->Started()) << "pcmanfm did not start";
-    m_demo = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"python3", KORVALIN_SOURCE_DIR "/demo/serve.py", "--port",
-                                 std::to_string(kDemoPort), "--log", m_demoLog.string()},
-        m_environment, ArtefactDir() / "demo.log");
+    const std::string serve = KORVALIN_SOURCE_DIR "/demo/serve.py";
+    m_demo = std::make_unique<ChildProcess>(std::vector<std::string>{"python3", serve, "--port",
+                                                                     std::to_string(kDemoPort),
+                                                                     "--log", m_demoLog.string()},
+                                            m_environment, ArtefactDir() / "demo.log");
     ASSERT_TRUE(WaitFor([&] { return SomeoneListensOn(kDemoPort); }))
         << "the demo site does not listen";
 

@@ -26,7 +26,8 @@ constexpr int kSide = 24;
 class ItemWindow : public QWidget
 {
 public:
-    ItemWindow(QString service, QString path, int index) : m_service(service), m_path(path)
+    ItemWindow(const QString& service, const QString& path, int index)
+        : m_service(service), m_path(path)
     {
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::WindowDoesNotAcceptFocus);

@@ -16,7 +16,6 @@ namespace {
 constexpr std::uint16_t kSitePort = KORVALIN_DEMO_PORT;
 const QSize kLauncherSize{1280, 768};
 const QSize kTipSize{350, 133};
-constexpr int kTrayIconMost = 48;
 constexpr int kPanel3Width = 422; // at the right of the game window's title bar
 constexpr int kFrameMargin = 2;
 const char* const kQuitBoxTitle = "呜呜呜。。。";
@@ -52,7 +51,8 @@ void ProfileSession::ServeLogin(const std::string& login, bool stay)
     ASSERT_TRUE(WaitFor([] { return !testkit::SomeoneListensOn(kSitePort); }, 30s))
         << "port " << kSitePort << " is taken";
     m_stay = stay;
-    std::vector<std::string> command{"python3", KORVALIN_SOURCE_DIR "/tests/profile/login_site.py",
+    const std::string loginSite = KORVALIN_SOURCE_DIR "/tests/profile/login_site.py";
+    std::vector<std::string> command{"python3", loginSite,
                                      "--port",  std::to_string(kSitePort),
                                      "--log",   (m_dir.path() / "requests.log").string(),
                                      "--login", login};

@@ -32,9 +32,9 @@ std::string LocalHttpServer::HostAndPort() const
     return "127.0.0.1:" + std::to_string(m_server.serverPort());
 }
 
-void LocalHttpServer::Serve(const QByteArray& path, Reply reply)
+void LocalHttpServer::Serve(const QByteArray& path, const Reply& reply)
 {
-    m_replies.insert(path, std::move(reply));
+    m_replies.insert(path, reply);
 }
 
 void LocalHttpServer::Redirect(const QByteArray& path, const QByteArray& location)

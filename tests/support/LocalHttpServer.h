@@ -51,7 +51,7 @@ public:
     // "127.0.0.1:<port>", as the trusted hosts name it.
     std::string HostAndPort() const;
 
-    void Serve(const QByteArray& path, Reply reply);
+    void Serve(const QByteArray& path, const Reply& reply);
     // Answers the path with a redirect (302) to the address.
     void Redirect(const QByteArray& path, const QByteArray& location);
     void Hold(const QByteArray& path);

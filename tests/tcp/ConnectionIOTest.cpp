@@ -16,7 +16,7 @@ using tcp::TIdTCPServer;
 class ConnectionIO : public testing::Test
 {
 protected:
-    void Serve(std::function<void(TIdContext&, EventLog&)> handler)
+    void Serve(const std::function<void(TIdContext&, EventLog&)>& handler)
     {
         LogEvents(server, log);
         server.OnExecute = [this, handler](TIdContext& context) { handler(context, log); };
@@ -30,13 +30,13 @@ protected:
 
 TEST_F(ConnectionIO, ReadBytesTakesExactlyTheCountAndLeavesTheRestBuffered)
 {
-    Serve([](TIdContext& context, EventLog& log) {
+    Serve([](TIdContext& context, EventLog& events) {
         auto& io = context.Connection().IOHandler();
         if (io.InputBuffer().Size() < 6)
             return;
         for (std::size_t count : {4, 2}) {
             auto taken = Text(io.ReadBytes(count));
-            log.Add(taken + " then " + std::to_string(io.InputBuffer().Size()));
+            events.Add(taken + " then " + std::to_string(io.InputBuffer().Size()));
         }
     });
     TestClient client(port);
@@ -47,12 +47,12 @@ TEST_F(ConnectionIO, ReadBytesTakesExactlyTheCountAndLeavesTheRestBuffered)
 
 TEST_F(ConnectionIO, ReadBytesWaitsWhenFewerAreBuffered)
 {
-    Serve([](TIdContext& context, EventLog& log) {
+    Serve([](TIdContext& context, EventLog& events) {
         auto& io = context.Connection().IOHandler();
         if (io.InputBuffer().Size() == 0)
             return;
-        log.Add("reading");
-        log.Add("read " + Text(io.ReadBytes(5)));
+        events.Add("reading");
+        events.Add("read " + Text(io.ReadBytes(5)));
     });
     TestClient client(port);
     client.Send("abc");
@@ -98,8 +98,8 @@ TEST_F(ConnectionIO, WriteSendsAllOfALargeBlock)
 
 TEST_F(ConnectionIO, WriteBufferClearDropsTheOutputNotSentYet)
 {
-    const std::size_t flood = 32 << 20;
-    Serve([flood](TIdContext& context, EventLog&) {
+    constexpr std::size_t flood = 32 << 20;
+    Serve([](TIdContext& context, EventLog&) {
         auto& io = context.Connection().IOHandler();
         if (io.InputBuffer().Size() == 0)
             return;
@@ -142,7 +142,7 @@ TEST_F(ConnectionIO, OneCheckMovesAtMost64KiB)
     auto released = queued.get_future().share();
     std::vector<std::size_t> sizes;
     std::string received;
-    Serve([&](TIdContext& context, EventLog& log) {
+    Serve([&](TIdContext& context, EventLog& events) {
         auto& io = context.Connection().IOHandler();
         auto size = io.InputBuffer().Size();
         if (size == 0)
@@ -150,7 +150,7 @@ TEST_F(ConnectionIO, OneCheckMovesAtMost64KiB)
         sizes.push_back(size);
         received += Text(io.ReadBytes(size));
         if (received.size() == sent)
-            log.Add("all received");
+            events.Add("all received");
     });
     server.OnConnect = [released](TIdContext&) { released.wait(); };
 

@@ -144,6 +144,15 @@ bool WaitUntil(const std::function<bool()>& condition)
     return WaitFor(condition, Patience, [] { std::this_thread::sleep_for(1ms); });
 }
 
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer starts a thread of its own beside the process's first new thread, and keeps
+// it; starting one at load keeps it out of the counts the tests compare.
+const bool kSanitizerThreadStarted = [] {
+    std::thread([] {}).join();
+    return true;
+}();
+#endif
+
 std::size_t ThreadCount()
 {
     return DirectoryEntries("/proc/self/task").size();

@@ -129,7 +129,7 @@ std::pair<int, int> LitRows(QLabel& label, int columns)
 TEST_F(CloseTipWindow, TheCountDownDigitMatchesTheTextBesideIt)
 {
     const QString text = m_tip.Label1->text();
-    for (const QString digit : {QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("1")}) {
+    for (const QString& digit : {QStringLiteral("7"), QStringLiteral("5"), QStringLiteral("1")}) {
         SCOPED_TRACE(digit.toStdString());
         m_tip.Label2->setText(digit);
         m_tip.Label1->setText(digit + text);

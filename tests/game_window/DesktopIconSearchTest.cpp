@@ -52,12 +52,7 @@ const PlaceCase kPlaceCases[] = {
       true}},
 };
 
-<<<<<<< HEAD:tests/game_window/DesktopIconSearchTest.cpp
 INSTANTIATE_TEST_SUITE_P(Corners, PlaceTipTest, testing::ValuesIn(kPlaceCases), CaseName());
-=======
-INSTANTIATE_TEST_SUITE_P(Corners, PlaceTipTest, testing::ValuesIn(kPlaceCases),
-                         [](const auto& row) { return std::string(row.param.name); });
->>>>>>> strict:tests/desktop/DesktopIconSearchTest.cpp
 
 TEST(PlaceTipWithoutIcon, PutsTheBottomRightCornerOnTheWorkAreasCorner)
 {
@@ -129,12 +124,7 @@ const FindCase kFindCases[] = {
     {"EmptyNameMatchesEmptyLabel", u"", {{u"a", 1, 1}, {u"", 5, 6}}, {}, {true, 5, 6}},
 };
 
-<<<<<<< HEAD:tests/game_window/DesktopIconSearchTest.cpp
 INSTANTIATE_TEST_SUITE_P(Labels, FindDesktopIconTest, testing::ValuesIn(kFindCases), CaseName());
-=======
-INSTANTIATE_TEST_SUITE_P(Labels, FindDesktopIconTest, testing::ValuesIn(kFindCases),
-                         [](const auto& row) { return std::string(row.param.name); });
->>>>>>> strict:tests/desktop/DesktopIconSearchTest.cpp
 
 TEST(LegacyLabels, GiveEachLabelAsItsLegacyFormReads)
 {

@@ -306,12 +306,7 @@ const PlacementCase kPlacementCases[] = {
      {"tip SetLeft 1570", "tip SetTop 947", "tip ChooseTipArrow left above"}},
 };
 
-<<<<<<< HEAD:tests/game_window/ExitSequenceTest.cpp
 INSTANTIATE_TEST_SUITE_P(Icons, PlacementTest, testing::ValuesIn(kPlacementCases), CaseName());
-=======
-INSTANTIATE_TEST_SUITE_P(Icons, PlacementTest, testing::ValuesIn(kPlacementCases),
-                         [](const auto& row) { return std::string(row.param.name); });
->>>>>>> strict:tests/tip_window/ExitSequenceTest.cpp
 
 // A name formed through the legacy code page matches a label only in that label's legacy form.
 TEST_F(ExitSequenceTest, FindsTheIconThroughItsLegacyLabel)

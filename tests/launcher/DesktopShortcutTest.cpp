@@ -93,12 +93,7 @@ const NameCase kNameCases[] = {
      Make(std::u16string(100, u'游'))},
 };
 
-<<<<<<< HEAD:tests/launcher/DesktopShortcutTest.cpp
 INSTANTIATE_TEST_SUITE_P(Paths, DecideShortcutNameTest, testing::ValuesIn(kNameCases), CaseName());
-=======
-INSTANTIATE_TEST_SUITE_P(Paths, DecideShortcutNameTest, testing::ValuesIn(kNameCases),
-                         [](const auto& row) { return std::string(row.param.name); });
->>>>>>> strict:tests/desktop/DesktopShortcutTest.cpp
 
 TEST(DecideShortcutName, MayCutADoubleByteCharacterInHalf)
 {
@@ -258,11 +253,7 @@ const ChangeableCase kChangeableCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Access, ShortcutSafetyTest, testing::ValuesIn(kChangeableCases),
-<<<<<<< HEAD:tests/launcher/DesktopShortcutTest.cpp
                          CaseName());
-=======
-                         [](const auto& row) { return std::string(row.param.name); });
->>>>>>> strict:tests/desktop/DesktopShortcutTest.cpp
 
 // The same with this system's services writing real files into a private home.
 class InstallDesktopShortcutOnLinuxTest : public testing::Test

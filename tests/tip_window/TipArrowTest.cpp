@@ -38,11 +38,6 @@ const ArrowCase kArrowCases[] = {
     {"LeftAndAbove", false, false, {false, false, true, false, 20}},
 };
 
-<<<<<<< HEAD:tests/tip_window/TipArrowTest.cpp
 INSTANTIATE_TEST_SUITE_P(Corners, ChooseTipArrowTest, testing::ValuesIn(kArrowCases), CaseName());
-=======
-INSTANTIATE_TEST_SUITE_P(Corners, ChooseTipArrowTest, testing::ValuesIn(kArrowCases),
-                         [](const auto& row) { return std::string(row.param.name); });
->>>>>>> strict:tests/desktop/TipArrowTest.cpp
 
 } // namespace

@@ -48,8 +48,12 @@ bool IsSoftwareRenderer(std::string_view renderer)
     return false;
 }
 
-void ChooseSceneGraph()
+void ChooseSceneGraph(bool softwareOpenGl)
 {
+    if (softwareOpenGl) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return;
+    }
     const auto renderer = OpenGlRenderer();
     if (!renderer || IsSoftwareRenderer(*renderer))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -176,7 +176,7 @@ void Measure()
 {
     bench::XDisplay display;
     auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display,
-                                              bench::LauncherWithBlankPage(), "the launcher");
+                                              bench::LauncherListening(), "the launcher");
     const auto& run = *started;
     bench::WaitUntilQuiet(run);
     std::printf("command service on 127.0.0.1:%u, from %.1f s after start-up:\n", shown.port,

@@ -8,6 +8,7 @@
 // fresh private home; every reading is taken once the memory has come to rest, by the same rule
 // for all.
 
+#include "bench/support/Chromium.h"
 #include "bench/support/CommandClient.h"
 #include "bench/support/DemoSite.h"
 #include "bench/support/Failure.h"
@@ -46,7 +47,8 @@ struct Readings
 
 struct Figures
 {
-    Readings floorPortal, floorPortalSame, floorGame, floorGameSame, portal, game;
+    Readings floorPortal, floorPortalSame, floorGame, floorGameSame, portal, game, chromium;
+    bool withChromium = false;
     int gameWidth = 0, gameHeight = 0; // the game window's size, from the program's first run
 };
 
@@ -138,6 +140,12 @@ void MeasureFloors(bench::XDisplay& display, const bench::DemoSite& site, Figure
                      figures.floorGame);
     MeasureGameFloor(display, site, figures.gameWidth, figures.gameHeight, true,
                      figures.floorGameSame);
+    if (figures.withChromium) {
+        auto [started, shown] = bench::StartShown(
+            bench::ChromiumPath, bench::ChromiumAppArguments(std::string(Site) + PortalPage),
+            display, bench::ChromiumWithPortal(), "Chromium's portal");
+        figures.chromium.Add(SettledTree(*started));
+    }
 }
 
 void Print(const char* label, const Readings& readings)
@@ -160,6 +168,7 @@ void Measure(bench::Targets& targets)
     bench::DemoSite site;
     bench::XDisplay display;
     Figures figures;
+    figures.withChromium = bench::ChromiumAvailable();
     // The program goes first in the first round, since the floor takes the game window's size
     // from it; then the order alternates.
     for (int round = 0; round < Runs; ++round) {
@@ -178,6 +187,8 @@ void Measure(bench::Targets& targets)
     Print("floor, bare: the portal", figures.floorPortal);
     Print("floor, program's settings: the portal", figures.floorPortalSame);
     Print("korvalin, portal shown", figures.portal);
+    if (figures.withChromium)
+        Print("Chromium, app mode: the portal", figures.chromium);
     Print("floor, bare: blank view + game view", figures.floorGame);
     Print("floor, program's settings: blank + game", figures.floorGameSame);
     Print("korvalin, game running", figures.game);
@@ -186,6 +197,9 @@ void Measure(bench::Targets& targets)
     std::printf("  ratios of each round's pair, pages counted once:\n");
     targets.AtMost("portal / floor with the program's settings",
                    bench::Ratios(figures.portal.unique, figures.floorPortalSame.unique), 1.03);
+    if (figures.withChromium)
+        targets.AtMost("portal / Chromium's app mode",
+                       bench::Ratios(figures.portal.unique, figures.chromium.unique), 0.75);
     targets.AtMost("game / floor with the program's settings",
                    bench::Ratios(figures.game.unique, figures.floorGameSame.unique), 1.00);
 }

@@ -2,10 +2,12 @@
 // on the screen (and its command service listening), against floor programs showing the same
 // portal at the same place and size (minimal_browser --portal): the bare floor, and the floor
 // with the program's own engine settings (--same-settings), so that the program's own cost
-// shows apart from what those settings give any program. Every program is measured from outside
+// shows apart from what those settings give any program; and against Chromium's app mode on a
+// fresh profile, where it is installed (support/Chromium.h). Every program is measured from outside
 // in the same way (spawn, then poll the X display and the process's sockets), every start cold
 // in a fresh private home, in interleaved rounds whose order turns. The demo site is served.
 
+#include "bench/support/Chromium.h"
 #include "bench/support/DemoSite.h"
 #include "bench/support/Failure.h"
 #include "bench/support/ProgramRun.h"
@@ -69,7 +71,12 @@ void Measure(bench::Targets& targets)
                    {"--same-settings", "--portal", Portal},
                    bench::FloorWithPortal()};
     Contender program{"korvalin launcher", KORVALIN_PROGRAM, {}, bench::LauncherWithPortal()};
+    Contender chromium{"Chromium, app mode", bench::ChromiumPath,
+                       bench::ChromiumAppArguments(Portal), bench::ChromiumWithPortal()};
     std::vector<Contender*> contenders{&bare, &same, &program};
+    const bool withChromium = bench::ChromiumAvailable();
+    if (withChromium)
+        contenders.push_back(&chromium);
 
     // One start of each first, not counted, so that all find the libraries in the page cache
     // and the demo site has answered once.
@@ -89,6 +96,9 @@ void Measure(bench::Targets& targets)
     std::printf("  ratios of each round's pair:\n");
     targets.AtMost("korvalin / floor with the program's settings",
                    bench::Ratios(program.millis, same.millis), 1.10);
+    if (withChromium)
+        targets.AtMost("korvalin / Chromium's app mode",
+                       bench::Ratios(program.millis, chromium.millis), 0.75);
     const auto againstBare = bench::Ratios(program.millis, bare.millis);
     std::printf("  %-44s min %6.3fx  median %6.3fx  max %6.3fx\n", "korvalin / bare floor",
                 bench::Percentile(againstBare, 0), bench::Median(againstBare),

@@ -11,7 +11,7 @@
 #include "platform/browser/EngineEnvironment.h"
 #include "platform/browser/EngineShutdown.h"
 #include "platform/browser/SceneGraph.h"
-#include "platform/browser/SoftwareOpenGl.h"
+#include "platform/browser/OpenGlChoice.h"
 #include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 

@@ -16,8 +16,8 @@
 // own cost shows apart from what any program could have by the same settings.
 
 #include "platform/browser/EngineEnvironment.h"
+#include "platform/browser/OpenGlChoice.h"
 #include "platform/browser/SceneGraph.h"
-#include "platform/browser/SoftwareOpenGl.h"
 
 #include <QApplication>
 #include <QStringList>

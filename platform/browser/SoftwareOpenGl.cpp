@@ -68,16 +68,4 @@ OpenGlFacts CurrentOpenGlFacts()
             std::filesystem::exists("/dev/nvidiactl", error)};
 }
 
-SoftwareOpenGlChoice::SoftwareOpenGlChoice() : m_software(IsSoftwareOpenGl(CurrentOpenGlFacts()))
-{
-    if (m_software)
-        ::setenv(kXcbGlIntegrationVariable, "none", 1);
-}
-
-void SoftwareOpenGlChoice::Forget() const
-{
-    if (m_software)
-        ::unsetenv(kXcbGlIntegrationVariable);
-}
-
 } // namespace browser

@@ -8,7 +8,8 @@
 // by Qt Quick's software scene graph and the engine runs with its GPU off anyway, so the shared
 // context Qt would make draws nothing and only maps Mesa's rasteriser and LLVM into the process.
 // Where a graphics device may serve OpenGL, Qt's default stays (and the scene graph is chosen by
-// asking the context, see SceneGraph.h). Plain logic; SoftwareOpenGlChoice applies it.
+// asking the context, see SceneGraph.h). Plain logic; SoftwareOpenGlChoice (OpenGlChoice.h)
+// applies it.
 namespace browser {
 
 inline constexpr const char* kXcbGlIntegrationVariable = "QT_XCB_GL_INTEGRATION";
@@ -34,20 +35,5 @@ bool IsSoftwareOpenGl(const OpenGlFacts& facts);
 
 // The facts of this process's environment and devices.
 OpenGlFacts CurrentOpenGlFacts();
-
-// Asks Qt for no OpenGL integration on X, for this process only, where IsSoftwareOpenGl holds.
-// Make it after the window-system platform is chosen and before the application object; call
-// Forget once the application object exists, so that the programs this one starts (the default
-// browser) make their own choice.
-class SoftwareOpenGlChoice
-{
-public:
-    SoftwareOpenGlChoice();
-    bool Software() const { return m_software; }
-    void Forget() const;
-
-private:
-    bool m_software = false;
-};
 
 } // namespace browser

@@ -1,6 +1,5 @@
 #include "platform/browser/SoftwareOpenGl.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -75,45 +74,5 @@ TEST_P(IsSoftwareOpenGlTest, ToldBeforeAnyContext)
 
 INSTANTIATE_TEST_SUITE_P(Sessions, IsSoftwareOpenGlTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The variables the choice reads and writes, set for one test and put back after it.
-class SoftwareOpenGlChoiceTest : public testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        for (const char* name :
-             {"QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE", browser::kXcbGlIntegrationVariable})
-            ::unsetenv(name);
-    }
-
-    static std::string Integration()
-    {
-        const char* value = std::getenv(browser::kXcbGlIntegrationVariable);
-        return value ? value : "<unset>";
-    }
-};
-
-TEST_F(SoftwareOpenGlChoiceTest, AsksForNoIntegrationUntilForgotten)
-{
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    const browser::SoftwareOpenGlChoice choice;
-    EXPECT_TRUE(choice.Software());
-    EXPECT_EQ(Integration(), "none");
-    choice.Forget();
-    EXPECT_EQ(Integration(), "<unset>");
-}
-
-TEST_F(SoftwareOpenGlChoiceTest, LeavesTheUsersIntegrationAlone)
-{
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    ::setenv(browser::kXcbGlIntegrationVariable, "xcb_egl", 1);
-    const browser::SoftwareOpenGlChoice choice;
-    EXPECT_FALSE(choice.Software());
-    choice.Forget();
-    EXPECT_EQ(Integration(), "xcb_egl");
-}
 
 } // namespace

@@ -150,7 +150,7 @@ void MeasureFloors(bench::XDisplay& display, const bench::DemoSite& site, Figure
 
 void Print(const char* label, const Readings& readings)
 {
-    std::printf("  %-34s PSS %6.1f MiB   pages once %6.1f MiB (%.1f to %.1f)\n", label,
+    std::printf("  %-40s PSS %6.1f MiB   pages once %6.1f MiB (%.1f to %.1f)\n", label,
                 bench::Median(readings.pss), bench::Median(readings.unique),
                 bench::Percentile(readings.unique, 0), bench::Percentile(readings.unique, 1));
 }

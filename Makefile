@@ -60,8 +60,10 @@ check-tidy: build
 	@scripts/check-tidy.py $(BUILD) $(JOBS)
 
 # Every benchmark program, one after the other, inside a private X session; each prints its
-# figures.
+# figures and fails when it misses a target. Chromium is installed first for the figures held
+# against its app mode; where it cannot be had they are skipped.
 bench: build
+	@scripts/deps.sh --bench || echo "Chromium could not be installed: its figures are skipped"
 	@bench/run.sh $(BUILD)/benchmarks
 
 # The program alone, without the tests and benchmarks; the demo site is a script.

@@ -11,6 +11,7 @@
 #include "platform/browser/EngineEnvironment.h"
 #include "platform/browser/EngineShutdown.h"
 #include "platform/browser/SceneGraph.h"
+#include "platform/browser/OpenGlChoice.h"
 #include "platform/desktop/XServer.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
@@ -160,12 +161,14 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     int qtArgc = 1;
     char* qtArgv[] = {programName, nullptr};
     const PlatformChoice platform;
+    const browser::SoftwareOpenGlChoice openGl;
     std::optional<WindowSystemStart> windowSystemStart(std::in_place, shortName);
     QApplication application(qtArgc, qtArgv);
     windowSystemStart.reset();
     platform.Forget();
+    openGl.Forget();
     InstallQtTranslations(application);
-    browser::ChooseSceneGraph();
+    browser::ChooseSceneGraph(openGl.Software());
     application.setApplicationVersion(QStringLiteral(KORVALIN_VERSION));
     // Taskbars and the menu entry know the program by these.
     application.setWindowIcon(QIcon(QStringLiteral(":/assets/app/icon.png")));

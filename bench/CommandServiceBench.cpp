@@ -2,9 +2,9 @@
 // listens after start-up:
 //  - the "check" round trip, median and 99th percentile, against a minimal blocking echo
 //    server in this process (the floor);
-//  - socket-policy requests answered per second by several clients, each connecting, asking,
-//    reading the reply to the close and starting again, against a blocking server that answers
-//    on its accepting thread;
+//  - socket-policy requests answered per second by 4 and by 1,000 clients at once, each
+//    connecting, asking, reading the reply to the close and starting again, and each request's
+//    99th percentile, against a blocking server that answers on its accepting thread;
 //  - the processor time of the program's process over a few seconds with no client, and with
 //    idle clients connected.
 // The demo site is not served, so the engine has no page to load and stays quiet.
@@ -12,16 +12,18 @@
 #include "bench/support/CommandClient.h"
 #include "bench/support/Failure.h"
 #include "bench/support/FloorServers.h"
+#include "bench/support/Pinning.h"
+#include "bench/support/PolicyLoad.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/Settle.h"
 #include "bench/support/Shown.h"
 #include "bench/support/Sockets.h"
 #include "bench/support/Stats.h"
+#include "bench/support/Targets.h"
 
-#include <atomic>
+#include <array>
 #include <chrono>
 #include <cstdio>
-#include <exception>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -32,10 +34,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int WarmUpTrips = 500;
-constexpr int Rounds = 10;
-constexpr int TripsPerRound = 500;
-constexpr int PolicyClients = 4;
-constexpr int PolicyRounds = 9;
+constexpr int Rounds = 20;
+constexpr int TripsPerRound = 1000;
+constexpr std::array<int, 2> PolicyClients{4, 1000};
+constexpr int PolicyRounds = 7;
 constexpr auto PolicyTime = std::chrono::milliseconds(500);
 constexpr int IdleClients = 50;
 constexpr auto IdleTime = std::chrono::seconds(3);
@@ -55,8 +57,10 @@ void RoundTrips(int fd, const std::string& request, std::size_t replySize, int c
     }
 }
 
-void MeasureCheck(std::uint16_t port)
+void MeasureCheck(const bench::ProgramRun& run, std::uint16_t port)
 {
+    // The floor's thread starts pinned too, as this thread's child.
+    const bench::PinnedPair pinned(run.Pid());
     bench::BlockingEchoServer floor;
     const auto request = bench::CheckRequest();
     int floorClient = bench::Connect(floor.Port());
@@ -77,7 +81,9 @@ void MeasureCheck(std::uint16_t port)
 
     auto floorMedian = bench::Median(floorTrips), floorP99 = bench::Percentile(floorTrips, 0.99);
     auto median = bench::Median(programTrips), p99 = bench::Percentile(programTrips, 0.99);
-    std::printf("\"check\" round trip, %zu trips each:\n", programTrips.size());
+    std::printf("\"check\" round trip, %zu trips each, client, floor and program on processors "
+                "%d and %d:\n",
+                programTrips.size(), pinned.Processors().first, pinned.Processors().second);
     std::printf("  blocking echo (floor)    median %7.2f us   p99 %7.2f us\n", floorMedian,
                 floorP99);
     std::printf("  korvalin launcher        median %7.2f us   p99 %7.2f us\n", median, p99);
@@ -85,55 +91,31 @@ void MeasureCheck(std::uint16_t port)
                 median / floorMedian, p99 / floorP99);
 }
 
-// Policy requests answered per second by the server on port, several clients at once for the
-// policy time.
-double PolicyRate(std::uint16_t port)
-{
-    const auto request = bench::PolicyRequest();
-    std::atomic<long> answered{0};
-    const auto end = Clock::now() + PolicyTime;
-    std::vector<std::exception_ptr> errors(PolicyClients);
-    std::vector<std::thread> clients;
-    for (int i = 0; i < PolicyClients; ++i)
-        clients.emplace_back([&, i] {
-            try {
-                while (Clock::now() < end) {
-                    int fd = bench::Connect(port);
-                    bench::SendAll(fd, request.data(), request.size());
-                    auto reply = bench::ReceiveUntilClosed(fd);
-                    ::close(fd);
-                    if (reply != bench::PolicyReply)
-                        throw bench::Failure("a policy reply was not the 112 bytes");
-                    ++answered;
-                }
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        });
-    for (auto& client : clients)
-        client.join();
-    for (auto& error : errors)
-        if (error)
-            std::rethrow_exception(error);
-    return static_cast<double>(answered) / std::chrono::duration<double>(PolicyTime).count();
-}
-
-void MeasurePolicy(std::uint16_t port)
+void MeasurePolicy(std::uint16_t port, bench::Targets& targets)
 {
     bench::BlockingPolicyServer floor;
-    std::vector<double> floorRates, rates;
-    // Interleaved rounds, so that a change in the machine's load touches both alike.
-    for (int round = 0; round < PolicyRounds; ++round) {
-        floorRates.push_back(PolicyRate(floor.Port()));
-        rates.push_back(PolicyRate(port));
+    std::printf("policy requests, connect-ask-read-close, %d interleaved rounds of %.1f s:\n",
+                PolicyRounds, std::chrono::duration<double>(PolicyTime).count());
+    for (int clients : PolicyClients) {
+        std::vector<double> floorRates, rates, floorP99s, p99s;
+        // Interleaved rounds, so that a change in the machine's load touches both alike.
+        for (int round = 0; round < PolicyRounds; ++round) {
+            auto first = bench::PolicyRequests(floor.Port(), clients, PolicyTime);
+            auto second = bench::PolicyRequests(port, clients, PolicyTime);
+            floorRates.push_back(first.rate);
+            rates.push_back(second.rate);
+            floorP99s.push_back(bench::Percentile(first.microsEach, 0.99));
+            p99s.push_back(bench::Percentile(second.microsEach, 0.99));
+        }
+        std::printf("  %4d clients: blocking server (floor) %8.0f /s, p99 %8.1f us;  "
+                    "korvalin launcher %8.0f /s, p99 %8.1f us\n",
+                    clients, bench::Median(floorRates), bench::Median(floorP99s),
+                    bench::Median(rates), bench::Median(p99s));
+        const std::string label = std::to_string(clients) + " clients, ";
+        targets.AtLeast(label + "rate / floor", bench::Ratios(rates, floorRates), 1.0);
+        if (clients == PolicyClients.back())
+            targets.AtMost(label + "p99 / floor", bench::Ratios(p99s, floorP99s), 1.1);
     }
-    auto floorRate = bench::Median(floorRates), rate = bench::Median(rates);
-    std::printf("policy requests, %d clients, connect-ask-read-close, median of %d rounds of "
-                "%.1f s:\n",
-                PolicyClients, PolicyRounds, std::chrono::duration<double>(PolicyTime).count());
-    std::printf("  blocking server (floor)  %9.0f answered/s\n", floorRate);
-    std::printf("  korvalin launcher        %9.0f answered/s   ratio %.3fx\n", rate,
-                rate / floorRate);
 }
 
 double CpuOver(const bench::ProgramRun& run)
@@ -172,17 +154,17 @@ void MeasureIdle(const bench::ProgramRun& run, std::uint16_t port)
                 idle, 100 * idle / seconds);
 }
 
-void Measure()
+void Measure(bench::Targets& targets)
 {
     bench::XDisplay display;
     auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display,
-                                              bench::LauncherWithBlankPage(), "the launcher");
+                                              bench::LauncherListening(), "the launcher");
     const auto& run = *started;
     bench::WaitUntilQuiet(run);
     std::printf("command service on 127.0.0.1:%u, from %.1f s after start-up:\n", shown.port,
                 run.Seconds());
-    MeasureCheck(shown.port);
-    MeasurePolicy(shown.port);
+    MeasureCheck(run, shown.port);
+    MeasurePolicy(shown.port, targets);
     MeasureIdle(run, shown.port);
     std::printf("  (all done %.1f s after start-up; the service stops at 60 s)\n", run.Seconds());
 }
@@ -191,5 +173,6 @@ void Measure()
 
 int main()
 {
-    return bench::Report(Measure);
+    bench::RaiseFileLimit(8 * 1024);
+    return bench::ReportTargets(Measure);
 }

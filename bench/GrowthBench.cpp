@@ -87,7 +87,7 @@ void Measure()
     bench::RaiseFileLimit(4096);
     bench::XDisplay display;
     auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display,
-                                              bench::LauncherWithBlankPage(), "the launcher");
+                                              bench::LauncherListening(), "the launcher");
     const auto& run = *started;
     bench::WaitUntilQuiet(run);
     const auto before = ReadMemory(run);

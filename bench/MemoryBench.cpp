@@ -1,11 +1,14 @@
 // Memory: the whole process tree (the program and the engine's helper processes) with the
-// launcher's portal shown, and again with the game running in the game window, each against a
-// floor doing the same work with bare views: one view showing the same portal at the
-// launcher's browser size, and two views in one profile, one blank at the launcher's browser
-// size and one showing the same game page at the game window's size. The demo site is served
-// for every run. Interleaved starts, each cold in a fresh private home; every reading is taken
-// once the memory has come to rest, by the same rule for all.
+// launcher's portal shown, and again with the game running in the game window, each against
+// floors doing the same work with bare views: a window of the launcher's size with one view
+// showing the same portal at the place and size of the launcher's page, and two views in one
+// profile, one blank at the launcher's browser size and one showing the same game page at the
+// game window's size. Each floor runs bare and with the program's own engine settings
+// (--same-settings). The demo site is served for every run. Interleaved starts, each cold in a
+// fresh private home; every reading is taken once the memory has come to rest, by the same rule
+// for all.
 
+#include "bench/support/Chromium.h"
 #include "bench/support/CommandClient.h"
 #include "bench/support/DemoSite.h"
 #include "bench/support/Failure.h"
@@ -13,6 +16,7 @@
 #include "bench/support/Settle.h"
 #include "bench/support/Shown.h"
 #include "bench/support/Stats.h"
+#include "bench/support/Targets.h"
 
 #include <chrono>
 #include <cstdio>
@@ -43,7 +47,8 @@ struct Readings
 
 struct Figures
 {
-    Readings floorPortal, floorGame, portal, game;
+    Readings floorPortal, floorPortalSame, floorGame, floorGameSame, portal, game, chromium;
+    bool withChromium = false;
     int gameWidth = 0, gameHeight = 0; // the game window's size, from the program's first run
 };
 
@@ -65,41 +70,51 @@ bench::Memory SettledTree(const bench::ProgramRun& run)
     return bench::SettledMemory([&run] { return run.TreeMemory(); });
 }
 
-// The floor showing a page of the demo site at a size, and with besideBlank a blank view beside
-// it: shown once the page has been fetched and its script, if it names one, too, its view is
-// no longer white, and the blank view, if any, is shown as well.
-void MeasureFloorWith(bench::XDisplay& display, const bench::DemoSite& site,
-                      const std::string& page, const char* script, int width, int height,
-                      bool besideBlank, Readings& readings)
+// The arguments that start the floor bare or with the program's settings.
+std::vector<std::string> FloorArguments(bool sameSettings, std::vector<std::string> arguments)
+{
+    if (sameSettings)
+        arguments.insert(arguments.begin(), "--same-settings");
+    return arguments;
+}
+
+// The portal floor: shown once its view shows the portal's first pixel.
+void MeasurePortalFloor(bench::XDisplay& display, bool sameSettings, Readings& readings)
+{
+    auto [started, shown] = bench::StartShown(
+        KORVALIN_MINIMAL_BROWSER,
+        FloorArguments(sameSettings, {"--portal", std::string(Site) + PortalPage}), display,
+        bench::FloorWithPortal(), "the floor's portal");
+    readings.Add(SettledTree(*started));
+}
+
+// The game floor: a view showing the game page at a size and a blank view beside it; shown once
+// the page and its script have been fetched, its view is no longer white and the blank view is
+// shown as well.
+void MeasureGameFloor(bench::XDisplay& display, const bench::DemoSite& site, int width, int height,
+                      bool sameSettings, Readings& readings)
 {
     const auto blank = bench::FloorWithBlankPage(width, height);
-    std::vector<std::string> arguments{Site + page, std::to_string(width), std::to_string(height)};
-    if (besideBlank)
-        arguments.emplace_back("--beside-blank");
-    auto [started, shown] =
-        bench::StartShown(KORVALIN_MINIMAL_BROWSER, arguments, display, blank, "the floor's view");
+    auto [started, shown] = bench::StartShown(
+        KORVALIN_MINIMAL_BROWSER,
+        FloorArguments(sameSettings, {std::string(Site) + GamePage, std::to_string(width),
+                                      std::to_string(height), "--beside-blank"}),
+        display, blank, "the floor's view");
     const auto& run = *started;
-    const std::size_t views = besideBlank ? 2 : 1;
     if (!WaitFor([&, window = shown.window] {
             auto pixel = display.Pixel(window, blank.x, blank.y);
-            return site.Served(page) && (script == nullptr || site.Served(script)) && pixel &&
-                   !pixel->Near(blank.colour) && display.WindowsOf(run.Pid()).size() == views;
+            return site.Served(GamePage) && site.Served(GameScript) && pixel &&
+                   !pixel->Near(*blank.colour) && display.WindowsOf(run.Pid()).size() == 2;
         }))
-        bench::Fail(run, "the floor did not show " + page);
+        bench::Fail(run, std::string("the floor did not show ") + GamePage);
     readings.Add(SettledTree(run));
 }
 
 void MeasureProgram(bench::XDisplay& display, const bench::DemoSite& site, Figures& figures)
 {
-    const auto blank = bench::LauncherWithBlankPage();
-    auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display, blank, "the launcher");
+    auto [started, shown] = bench::StartShown(KORVALIN_PROGRAM, {}, display,
+                                              bench::LauncherWithPortal(), "the launcher's portal");
     const auto& run = *started;
-    // The portal is shown once it has been fetched and has painted over the blank page.
-    if (!WaitFor([&, window = shown.window] {
-            auto pixel = display.Pixel(window, blank.x, blank.y);
-            return site.Served(PortalPage) && pixel && !pixel->Near(blank.colour);
-        }))
-        bench::Fail(run, "the portal was not shown");
     figures.portal.Add(SettledTree(run));
 
     if (!bench::JumpTo(shown.port, std::string(Site) + GamePage))
@@ -119,38 +134,41 @@ void MeasureProgram(bench::XDisplay& display, const bench::DemoSite& site, Figur
 
 void MeasureFloors(bench::XDisplay& display, const bench::DemoSite& site, Figures& figures)
 {
-    MeasureFloorWith(display, site, PortalPage, nullptr, 709, 388, false, figures.floorPortal);
-    MeasureFloorWith(display, site, GamePage, GameScript, figures.gameWidth, figures.gameHeight,
-                     true, figures.floorGame);
+    MeasurePortalFloor(display, false, figures.floorPortal);
+    MeasurePortalFloor(display, true, figures.floorPortalSame);
+    MeasureGameFloor(display, site, figures.gameWidth, figures.gameHeight, false,
+                     figures.floorGame);
+    MeasureGameFloor(display, site, figures.gameWidth, figures.gameHeight, true,
+                     figures.floorGameSame);
+    if (figures.withChromium) {
+        auto [started, shown] = bench::StartShown(
+            bench::ChromiumPath, bench::ChromiumAppArguments(std::string(Site) + PortalPage),
+            display, bench::ChromiumWithPortal(), "Chromium's portal");
+        figures.chromium.Add(SettledTree(*started));
+    }
 }
 
 void Print(const char* label, const Readings& readings)
 {
-    std::printf("  %-34s PSS %6.1f MiB   pages once %6.1f MiB (%.1f to %.1f)\n", label,
+    std::printf("  %-40s PSS %6.1f MiB   pages once %6.1f MiB (%.1f to %.1f)\n", label,
                 bench::Median(readings.pss), bench::Median(readings.unique),
                 bench::Percentile(readings.unique, 0), bench::Percentile(readings.unique, 1));
 }
 
-// The ratio of the medians, and the ratios of each round's pair of readings (taken under the
-// same load), of the pages counted once; the PSS beside them.
-void PrintRatio(const char* label, const Readings& readings, const Readings& floor,
-                const char* target)
+// The ratio of the medians of the pages counted once, and of the PSS beside them.
+void PrintRatio(const char* label, const Readings& readings, const Readings& floor)
 {
-    std::vector<double> rounds;
-    for (std::size_t i = 0; i < readings.unique.size(); ++i)
-        rounds.push_back(readings.unique[i] / floor.unique[i]);
-    std::printf("  %-30s pages once %6.3fx%s, in each round median %.3fx (%.3f to %.3f)   "
-                "PSS %6.3fx\n",
-                label, bench::Median(readings.unique) / bench::Median(floor.unique), target,
-                bench::Median(rounds), bench::Percentile(rounds, 0), bench::Percentile(rounds, 1),
+    std::printf("  %-44s pages once %6.3fx   PSS %6.3fx\n", label,
+                bench::Median(readings.unique) / bench::Median(floor.unique),
                 bench::Median(readings.pss) / bench::Median(floor.pss));
 }
 
-void Measure()
+void Measure(bench::Targets& targets)
 {
     bench::DemoSite site;
     bench::XDisplay display;
     Figures figures;
+    figures.withChromium = bench::ChromiumAvailable();
     // The program goes first in the first round, since the floor takes the game window's size
     // from it; then the order alternates.
     for (int round = 0; round < Runs; ++round) {
@@ -166,17 +184,29 @@ void Measure()
                 "site served; PSS, and the tree's\npages counted once (its resident memory as if "
                 "no other process shared a page); game window %d x %d:\n",
                 Runs, figures.gameWidth, figures.gameHeight);
-    Print("floor: a view showing the portal", figures.floorPortal);
+    Print("floor, bare: the portal", figures.floorPortal);
+    Print("floor, program's settings: the portal", figures.floorPortalSame);
     Print("korvalin, portal shown", figures.portal);
-    Print("floor: blank view + game view", figures.floorGame);
+    if (figures.withChromium)
+        Print("Chromium, app mode: the portal", figures.chromium);
+    Print("floor, bare: blank view + game view", figures.floorGame);
+    Print("floor, program's settings: blank + game", figures.floorGameSame);
     Print("korvalin, game running", figures.game);
-    PrintRatio("ratio portal / floor", figures.portal, figures.floorPortal, " (target 1.05x)");
-    PrintRatio("ratio game / floor", figures.game, figures.floorGame, " (target 0.95x)");
+    PrintRatio("portal / bare floor", figures.portal, figures.floorPortal);
+    PrintRatio("game / bare floor", figures.game, figures.floorGame);
+    std::printf("  ratios of each round's pair, pages counted once:\n");
+    targets.AtMost("portal / floor with the program's settings",
+                   bench::Ratios(figures.portal.unique, figures.floorPortalSame.unique), 1.03);
+    if (figures.withChromium)
+        targets.AtMost("portal / Chromium's app mode",
+                       bench::Ratios(figures.portal.unique, figures.chromium.unique), 0.75);
+    targets.AtMost("game / floor with the program's settings",
+                   bench::Ratios(figures.game.unique, figures.floorGameSame.unique), 1.00);
 }
 
 } // namespace
 
 int main()
 {
-    return bench::Report(Measure);
+    return bench::ReportTargets(Measure);
 }

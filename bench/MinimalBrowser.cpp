@@ -4,17 +4,20 @@
 // QWebEngineView in the default profile, which all of them share.
 //
 // Usage:
-//   minimal_browser --decorated
-//       A window of the launcher's size (1280 x 768) with a view at the launcher's browser's
-//       place and size, showing about:blank decorated by the three scripts the launcher runs on
-//       its first blank page, once that page has loaded.
-//   minimal_browser ADDRESS WIDTH HEIGHT [--beside-blank]
+//   minimal_browser [--same-settings] --portal ADDRESS
+//       A window of the launcher's size (1280 x 768) with a view at the place and size of the
+//       launcher's page (429, 280, 705 x 384), showing the page.
+//   minimal_browser [--same-settings] ADDRESS WIDTH HEIGHT [--beside-blank]
 //       A view of that size showing the page; with --beside-blank, a second view at the
 //       launcher's browser size showing about:blank beside it (the launcher's and the game
 //       window's pages).
+// --same-settings: the engine set up as the program sets it up beyond that, its OpenGL and
+// scene-graph choice (platform/browser/SoftwareOpenGl.h, SceneGraph.h), so that the program's
+// own cost shows apart from what any program could have by the same settings.
 
-#include "launcher/BlankPageDecoration.h"
 #include "platform/browser/EngineEnvironment.h"
+#include "platform/browser/OpenGlChoice.h"
+#include "platform/browser/SceneGraph.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -22,7 +25,9 @@
 #include <QWebEngineView>
 #include <QWidget>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -46,36 +51,42 @@ int main(int argc, char** argv)
     const auto engineLines = browser::ApplyEngineEnvironment("minimal_browser");
     if (!engineLines)
         return 1;
+    const bool sameSettings = argc > 1 && std::strcmp(argv[1], "--same-settings") == 0;
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    std::optional<browser::SoftwareOpenGlChoice> openGl;
+    if (sameSettings)
+        openGl.emplace();
     QApplication application(argc, argv);
+    if (openGl) {
+        openGl->Forget();
+        browser::ChooseSceneGraph(openGl->Software());
+    }
     for (const auto& line : *engineLines)
         std::fprintf(stderr, "%s\n", line.c_str());
-    const QStringList arguments = application.arguments();
+    QStringList arguments = application.arguments();
+    if (sameSettings)
+        arguments.removeAt(1);
     const QString title = QStringLiteral("Minimal browser");
-    const QUrl blank(QStringLiteral("about:blank"));
 
     std::unique_ptr<QWidget> window;
     std::unique_ptr<QWebEngineView> page, beside;
-    if (arguments.size() == 2 && arguments[1] == QStringLiteral("--decorated")) {
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--portal")) {
         window = std::make_unique<QWidget>();
         window->setWindowTitle(title);
         window->resize(1280, 768);
         auto* view = new QWebEngineView(window.get());
-        view->setGeometry(427, 278, BrowserWidth, BrowserHeight);
-        QObject::connect(view, &QWebEngineView::loadFinished, view, [view](bool) {
-            for (const char* script : launch::kBlankPageDecoration)
-                view->page()->runJavaScript(QString::fromUtf8(script));
-        });
-        view->load(blank);
+        view->setGeometry(429, 280, 705, 384);
+        view->load(QUrl(arguments[2]));
         window->show();
     } else if (arguments.size() >= 4) {
         page.reset(ShownView(nullptr, title, arguments[2].toInt(), arguments[3].toInt(),
                              QUrl(arguments[1])));
         if (arguments.size() == 5 && arguments[4] == QStringLiteral("--beside-blank"))
             beside.reset(ShownView(nullptr, title + QStringLiteral(" (blank)"), BrowserWidth,
-                                   BrowserHeight, blank));
+                                   BrowserHeight, QUrl(QStringLiteral("about:blank"))));
     } else {
-        qWarning("usage: minimal_browser --decorated | ADDRESS WIDTH HEIGHT [--beside-blank]");
+        qWarning("usage: minimal_browser [--same-settings] --portal ADDRESS | ADDRESS WIDTH "
+                 "HEIGHT [--beside-blank]");
         return 2;
     }
     return application.exec();

@@ -1,20 +1,20 @@
-// Start-up: from process start of the real program to its launcher shown with the decorated
-// blank page and its command service listening, against the floor program doing the same work
-// (minimal_browser --decorated: a window of the same size whose view shows about:blank decorated
-// by the same three scripts) from process start to the same pixel in the same decorated colour.
-// Both are measured from outside in the same way
-// (spawn, then poll the X display and the process's sockets), each start cold in a fresh
-// private home, alternating. The demo site is not served: the portal's address finds nothing
-// listening, so the program's later portal load ends at once and costs both sides nothing.
+// Start-up: from process start of the real program to the first pixel of its portal's content
+// on the screen (and its command service listening), against floor programs showing the same
+// portal at the same place and size (minimal_browser --portal): the bare floor, and the floor
+// with the program's own engine settings (--same-settings), so that the program's own cost
+// shows apart from what those settings give any program; and against Chromium's app mode on a
+// fresh profile, where it is installed (support/Chromium.h). Every program is measured from outside
+// in the same way (spawn, then poll the X display and the process's sockets), every start cold
+// in a fresh private home, in interleaved rounds whose order turns. The demo site is served.
 
+#include "bench/support/Chromium.h"
 #include "bench/support/DemoSite.h"
 #include "bench/support/Failure.h"
 #include "bench/support/ProgramRun.h"
 #include "bench/support/Shown.h"
-#include "bench/support/Sockets.h"
 #include "bench/support/Stats.h"
+#include "bench/support/Targets.h"
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -23,7 +23,9 @@
 
 namespace {
 
-constexpr int Runs = 15;
+constexpr int Rounds = 15;
+const std::string Portal =
+    "http://127.0.0.1:" + std::to_string(KORVALIN_DEMO_PORT) + "/portal/index.html";
 
 struct Contender
 {
@@ -37,88 +39,76 @@ struct Contender
     std::vector<std::string> arguments;
     bench::Sight sight;
     std::vector<double> millis;
-    int missed = 0;
-    std::string lastOutput;
 };
 
-// A start that never shows the sight within this time counts as missed: the program ended, or
-// (the launcher) its portal's error page came before the decorated blank page was ever drawn.
-constexpr auto StartTimeout = std::chrono::seconds(10);
+// Every start shows the portal well within this time; one that does not fails the benchmark.
+constexpr auto StartTimeout = std::chrono::seconds(20);
 
-// One start; false when it was missed.
-bool StartOnce(bench::XDisplay& display, Contender& contender, bool counted = true)
+void StartOnce(bench::XDisplay& display, Contender& contender, bool counted = true)
 {
     bench::ProgramRun run(contender.path, contender.arguments);
     auto shown = bench::WaitUntilShown(run, display, contender.sight, StartTimeout);
-    if (!shown) {
-        ++contender.missed;
-        contender.lastOutput = run.Output();
-        return false;
-    }
+    if (!shown)
+        bench::Fail(run, std::string(contender.label) + " did not show the portal");
     if (counted)
         contender.millis.push_back(shown->seconds * 1000);
-    return true;
 }
 
 void Print(const Contender& contender)
 {
-    std::printf("  %-24s median %7.1f ms   min %7.1f   max %7.1f", contender.label,
+    std::printf("  %-34s median %7.1f ms   min %7.1f   max %7.1f\n", contender.label,
                 bench::Median(contender.millis), bench::Percentile(contender.millis, 0),
                 bench::Percentile(contender.millis, 1));
-    if (contender.missed > 0)
-        std::printf("   (%d more starts missed: not shown so within %lld s)", contender.missed,
-                    static_cast<long long>(StartTimeout.count()));
-    std::printf("\n");
 }
 
-void Measure()
+void Measure(bench::Targets& targets)
 {
-    if (bench::Listening(bench::DemoPort)) {
-        errno = EADDRINUSE;
-        bench::Fail("the demo site's port must be free while start-up is measured");
-    }
+    bench::DemoSite site;
     bench::XDisplay display;
-    Contender floor{"decorated blank page (floor)",
-                    KORVALIN_MINIMAL_BROWSER,
-                    {"--decorated"},
-                    bench::FloorWithDecoratedPage()};
-    Contender program{"korvalin launcher", KORVALIN_PROGRAM, {}, bench::LauncherWithBlankPage()};
+    Contender bare{
+        "floor, bare", KORVALIN_MINIMAL_BROWSER, {"--portal", Portal}, bench::FloorWithPortal()};
+    Contender same{"floor, the program's settings",
+                   KORVALIN_MINIMAL_BROWSER,
+                   {"--same-settings", "--portal", Portal},
+                   bench::FloorWithPortal()};
+    Contender program{"korvalin launcher", KORVALIN_PROGRAM, {}, bench::LauncherWithPortal()};
+    Contender chromium{"Chromium, app mode", bench::ChromiumPath,
+                       bench::ChromiumAppArguments(Portal), bench::ChromiumWithPortal()};
+    std::vector<Contender*> contenders{&bare, &same, &program};
+    const bool withChromium = bench::ChromiumAvailable();
+    if (withChromium)
+        contenders.push_back(&chromium);
 
-    // One start of each first, not counted, so that both find the libraries in the page cache.
-    StartOnce(display, floor, false);
-    StartOnce(display, program, false);
-    // Alternating, and which goes first alternates too, so that a change in the machine's load
-    // touches both alike. A missed start is tried again, up to as many misses as there are runs.
-    for (int round = 0; round < Runs; ++round) {
-        auto& first = round % 2 == 0 ? floor : program;
-        auto& second = round % 2 == 0 ? program : floor;
-        for (auto* contender : {&first, &second})
-            while (!StartOnce(display, *contender))
-                if (contender->missed > Runs)
-                    throw bench::Failure(std::string(contender->label) + " missed " +
-                                         std::to_string(contender->missed) +
-                                         " starts; the last one's output:\n" +
-                                         contender->lastOutput);
-    }
+    // One start of each first, not counted, so that all find the libraries in the page cache
+    // and the demo site has answered once.
+    for (auto* contender : contenders)
+        StartOnce(display, *contender, false);
+    // Each round starts every program once; which goes first turns from round to round, so
+    // that a change in the machine's load touches all alike.
+    for (int round = 0; round < Rounds; ++round)
+        for (std::size_t i = 0; i < contenders.size(); ++i)
+            StartOnce(display, *contenders[(round + i) % contenders.size()]);
 
-    std::printf("start-up, process start to shown, %d cold starts each (fresh private home), "
-                "demo site not served:\n",
-                Runs);
-    Print(floor);
-    Print(program);
-    // Each round's pair of starts ran under the same load: their ratios too.
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < program.millis.size(); ++i)
-        ratios.push_back(program.millis[i] / floor.millis[i]);
-    std::printf("  ratio of the medians     %7.3fx (target 1.15x)\n",
-                bench::Median(program.millis) / bench::Median(floor.millis));
-    std::printf("  ratio in each round      median %7.3fx   min %7.3f   max %7.3f\n",
-                bench::Median(ratios), bench::Percentile(ratios, 0), bench::Percentile(ratios, 1));
+    std::printf("start-up, process start to the first pixel of the portal's content on the "
+                "screen, %d cold starts each\n(fresh private home), demo site served:\n",
+                Rounds);
+    for (auto* contender : contenders)
+        Print(*contender);
+    std::printf("  ratios of each round's pair:\n");
+    targets.AtMost("korvalin / floor with the program's settings",
+                   bench::Ratios(program.millis, same.millis), 1.10);
+    if (withChromium)
+        targets.AtMost("korvalin / Chromium's app mode",
+                       bench::Ratios(program.millis, chromium.millis), 0.75);
+    const auto againstBare = bench::Ratios(program.millis, bare.millis);
+    std::printf("  %-44s min %6.3fx  median %6.3fx  max %6.3fx\n", "korvalin / bare floor",
+                bench::Percentile(againstBare, 0), bench::Median(againstBare),
+                bench::Percentile(againstBare, 1));
 }
 
 } // namespace
 
 int main()
 {
-    return bench::Report(Measure);
+    return bench::ReportTargets(Measure);
 }

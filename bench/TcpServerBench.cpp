@@ -1,19 +1,27 @@
 // Figures for the loopback TCP server component:
 //  - the request-reply round trip through it, against a minimal blocking echo server in the
 //    same process (the floor): median, 99th percentile and their ratios;
+//  - socket-policy requests answered per second by 4, 100 and 1,000 clients at once, each
+//    connecting, asking, reading the reply to the close and starting again, against a blocking
+//    server that answers on its accepting thread: the rate and each request's 99th percentile;
 //  - the processor time that idle connections cost.
 
+#include "bench/support/CommandClient.h"
 #include "bench/support/Failure.h"
 #include "bench/support/FloorServers.h"
+#include "bench/support/PolicyLoad.h"
 #include "bench/support/Sockets.h"
 #include "bench/support/Stats.h"
+#include "bench/support/Targets.h"
 #include "platform/tcp/TIdTCPServer.h"
 
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -31,6 +39,9 @@ constexpr int Rounds = 10;
 constexpr int TripsPerRound = 5000;
 constexpr int IdleConnections = 100;
 constexpr auto IdleTime = std::chrono::seconds(2);
+constexpr std::array<int, 3> PolicyClients{4, 100, 1000};
+constexpr int PolicyRounds = 7;
+constexpr auto PolicyTime = std::chrono::milliseconds(500);
 
 // The component, with the turn the loopback command handlers take: everything buffered is one
 // message, answered and flushed.
@@ -101,6 +112,56 @@ void MeasureRoundTrips()
                 serverMedian / floorMedian, serverP99 / floorP99);
 }
 
+// The command service's answer to a policy request: once the whole request is buffered, the
+// reply, then the close.
+void PolicyTurn(tcp::TIdContext& context)
+{
+    static const std::string request = bench::PolicyRequest();
+    auto& io = context.Connection().IOHandler();
+    if (io.InputBuffer().Size() < request.size())
+        return;
+    io.ReadBytes(io.InputBuffer().Size());
+    io.Write(std::vector<std::uint8_t>(bench::PolicyReply.begin(), bench::PolicyReply.end()));
+    io.WriteBufferFlush();
+    context.Connection().Disconnect();
+}
+
+void MeasurePolicy(bench::Targets& targets)
+{
+    bench::RaiseFileLimit(8 * 1024);
+    bench::BlockingPolicyServer floor;
+    tcp::TIdTCPServer server;
+    server.OnExecute = PolicyTurn;
+    const auto port = Listen(server);
+    std::printf("policy requests, connect-ask-read-close, %d interleaved rounds of %.1f s:\n",
+                PolicyRounds, std::chrono::duration<double>(PolicyTime).count());
+    for (int clients : PolicyClients) {
+        std::vector<double> floorRates, rates, floorP99s, p99s;
+        for (int round = 0; round < PolicyRounds; ++round) {
+            auto first = bench::PolicyRequests(floor.Port(), clients, PolicyTime);
+            auto second = bench::PolicyRequests(port, clients, PolicyTime);
+            floorRates.push_back(first.rate);
+            rates.push_back(second.rate);
+            floorP99s.push_back(Percentile(first.microsEach, 0.99));
+            p99s.push_back(Percentile(second.microsEach, 0.99));
+        }
+        std::printf("  %4d clients: blocking server (floor) %8.0f /s, p99 %8.1f us;  "
+                    "TIdTCPServer %8.0f /s, p99 %8.1f us\n",
+                    clients, bench::Median(floorRates), bench::Median(floorP99s),
+                    bench::Median(rates), bench::Median(p99s));
+        const std::string label = std::to_string(clients) + " clients, ";
+        if (clients == PolicyClients.back()) {
+            targets.AtLeast(label + "rate / floor", bench::Ratios(rates, floorRates), 1.0);
+            targets.AtMost(label + "p99 / floor", bench::Ratios(p99s, floorP99s), 1.1);
+        } else {
+            const auto ratios = bench::Ratios(rates, floorRates);
+            std::printf("  %-44s min %6.3fx  median %6.3fx  max %6.3fx\n",
+                        (label + "rate / floor").c_str(), Percentile(ratios, 0),
+                        bench::Median(ratios), Percentile(ratios, 1));
+        }
+    }
+}
+
 double ProcessCpuSeconds()
 {
     rusage usage{};
@@ -149,8 +210,9 @@ void MeasureIdleConnections()
 
 int main()
 {
-    return bench::Report([] {
+    return bench::ReportTargets([](bench::Targets& targets) {
         MeasureRoundTrips();
+        MeasurePolicy(targets);
         MeasureIdleConnections();
     });
 }

@@ -2,7 +2,8 @@
 # Makes sure the Debian packages that building, running and testing need are installed.
 # As root it installs what is missing with apt-get (updating the package lists first, and only
 # then); otherwise it prints the one command to run. What counts as installed: package-state.sh.
-# With --desktops it adds the heavier desktops that "make test-desktops" runs the program on.
+# With --desktops it adds the heavier desktops that "make test-desktops" runs the program on;
+# with --bench, Chromium, whose app mode "make bench" holds the program against.
 set -euo pipefail
 
 packages=(
@@ -29,6 +30,9 @@ if [[ "${1:-}" == "--desktops" ]]; then
         gnome-shell mutter gnome-shell-extension-desktop-icons-ng
         gnome-shell-extension-appindicator
     )
+fi
+if [[ "${1:-}" == "--bench" ]]; then
+    packages+=(chromium)
 fi
 
 source "$(dirname "$0")/package-state.sh"

@@ -9,9 +9,9 @@ namespace {
 
 constexpr auto PollPause = std::chrono::milliseconds(2);
 
-// The launcher's layout: window size and the visible part of its browser.
+// The launcher's layout: window size and where the visible part of its browser begins.
 constexpr int LauncherWidth = 1280, LauncherHeight = 768;
-constexpr int BrowserLeft = 429, BrowserTop = 280, BrowserWidth = 705, BrowserHeight = 384;
+constexpr int BrowserLeft = 429, BrowserTop = 280;
 
 // Qt shows a window's title followed by " — " and the application's display name when the two
 // differ; either form counts.
@@ -22,20 +22,27 @@ bool TitleMatches(const std::string& shown, const std::string& title)
 
 } // namespace
 
-Sight LauncherWithBlankPage()
+Sight LauncherWithPortal()
 {
     return {"Korvalin",
             LauncherWidth,
             LauncherHeight,
-            BrowserLeft + BrowserWidth / 2,
-            BrowserTop + BrowserHeight / 2,
-            {0x0e, 0x09, 0x05},
+            BrowserLeft + PortalPixelX,
+            BrowserTop + PortalPixelY,
+            PortalColour,
             true};
 }
 
-Sight FloorWithDecoratedPage()
+Sight LauncherListening()
 {
-    auto sight = LauncherWithBlankPage();
+    auto sight = LauncherWithPortal();
+    sight.colour.reset();
+    return sight;
+}
+
+Sight FloorWithPortal()
+{
+    auto sight = LauncherWithPortal();
     sight.title = "Minimal browser";
     sight.listens = false;
     return sight;
@@ -43,7 +50,7 @@ Sight FloorWithDecoratedPage()
 
 Sight FloorWithBlankPage(int width, int height)
 {
-    return {"Minimal browser", width, height, width / 2, height / 2, {0xff, 0xff, 0xff}, false};
+    return {"Minimal browser", width, height, width / 2, height / 2, Rgb{0xff, 0xff, 0xff}, false};
 }
 
 std::optional<Shown> WaitUntilShown(const ProgramRun& run, XDisplay& display, const Sight& sight,
@@ -60,8 +67,8 @@ std::optional<Shown> WaitUntilShown(const ProgramRun& run, XDisplay& display, co
                     window.height == sight.height)
                     shown.window = window.id;
         if (shown.window != 0 && !painted) {
-            auto pixel = display.Pixel(shown.window, sight.x, sight.y);
-            if (pixel && pixel->Near(sight.colour)) {
+            auto pixel = sight.colour ? display.Pixel(shown.window, sight.x, sight.y) : Rgb{};
+            if (!sight.colour || (pixel && pixel->Near(*sight.colour))) {
                 painted = true;
                 paintedAt = run.Seconds();
             }

@@ -16,7 +16,8 @@ namespace bench {
 constexpr std::uint16_t LauncherFirstPort = KORVALIN_LAUNCHER_PORT;
 
 // What "shown" means for one of the programs measured: its window is mapped under this title
-// and size, and a pixel inside its browser area has the colour of the page it shows.
+// and size, and (where a colour is given) a pixel inside its browser area has the colour of the
+// page it shows.
 struct Sight
 {
     std::string title;
@@ -24,19 +25,25 @@ struct Sight
     int height = 0;
     int x = 0; // the pixel, in window coordinates
     int y = 0;
-    Rgb colour;
+    std::optional<Rgb> colour;
     bool listens = false; // and the command service listens
 };
 
-// The launcher, its browser at 429, 280 (705 x 384) showing the blank page decorated in the
-// very dark brown #0e0905, and its command service listening. A start can miss it: the portal
-// is loaded right after the blank page, and when the portal's address fails at once its error
-// page can replace the blank page before the decorated page was ever drawn.
-Sight LauncherWithBlankPage();
-// The start-up floor (minimal_browser --decorated): a window of the launcher's size, its view
-// at the launcher's browser's place showing the blank page decorated as the launcher decorates
-// it, the same pixel watched for the same colour.
-Sight FloorWithDecoratedPage();
+// The demo site's portal page at the launcher's browser size (705 x 384): a pixel of its own,
+// in page coordinates, and its colour there. It lies in the gap between the page's two columns,
+// where the body's background shows from the page's first frame on.
+inline constexpr int PortalPixelX = 328, PortalPixelY = 200;
+inline constexpr Rgb PortalColour{0x29, 0x0f, 0x0b};
+
+// The launcher, its browser at 429, 280 (705 x 384) showing the demo site's portal (served on
+// DemoPort), and its command service listening: every start reaches it.
+Sight LauncherWithPortal();
+// The launcher mapped and its command service listening, whatever its browser shows: for the
+// benchmarks that do not serve the demo site.
+Sight LauncherListening();
+// The start-up floors (minimal_browser --portal): a window of the launcher's size, its view at
+// the launcher's browser's place showing the portal, the same pixel watched for the same colour.
+Sight FloorWithPortal();
 // The floor program's view of that size, about:blank or before its page has painted: white.
 Sight FloorWithBlankPage(int width, int height);
 

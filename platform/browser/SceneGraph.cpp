@@ -37,8 +37,12 @@ std::optional<std::string> OpenGlRenderer()
 
 } // namespace
 
-void ChooseSceneGraph()
+void ChooseSceneGraph(bool softwareOpenGl)
 {
+    if (softwareOpenGl) {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return;
+    }
     const auto renderer = OpenGlRenderer();
     if (!renderer || IsSoftwareRenderer(*renderer))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
@@ -83,7 +84,7 @@ TIdTCPServer::TIdTCPServer() = default;
 
 TIdTCPServer::~TIdTCPServer()
 {
-    SetActive(false);
+    StopListening();
 }
 
 void TIdTCPServer::SetActive(bool value)
@@ -117,20 +118,27 @@ void TIdTCPServer::StartListening()
     m_peerCheckUnavailable = false;
     m_active = true;
     try {
-        std::lock_guard lock(m_threadsLock);
-        StartWorker();
+        m_workers.Start();
     } catch (...) {
         StopListening();
         throw;
     }
 }
 
-void TIdTCPServer::StopListening()
+// Nothing here raises: the stop event's write and the shutdowns report by return value, and the
+// pool's joins raise only for a thread joining itself, which the server's contract rules out.
+void TIdTCPServer::StopListening() noexcept
 {
+    if (!m_stopEvent.IsOpen())
+        return;
     m_active = false;
-    // Wakes a worker that waits for connections to leave the list.
+    // Under the list's lock, so that a worker waiting for connections to leave the list sees
+    // the change when woken. No connection joins the list from here on: a worker admits one only
+    // while active.
     {
         std::lock_guard lock(m_contexts.m_lock);
+        for (auto* context : m_contexts.m_items)
+            context->Connection().Disconnect();
     }
     m_contexts.m_removed.notify_all();
     // Writing 1 to an eventfd fails only when its counter would overflow, which cannot happen
@@ -138,20 +146,7 @@ void TIdTCPServer::StopListening()
     std::uint64_t one = 1;
     [[maybe_unused]] auto written = ::write(m_stopEvent.Get(), &one, sizeof one);
 
-    // No connection joins the list from here on: a worker admits one only while active.
-    for (auto* context : m_contexts.LockList())
-        context->Connection().Disconnect();
-    m_contexts.UnlockList();
-
-    // No worker starts another from here on, for the same reason.
-    std::list<Worker> workers;
-    {
-        std::lock_guard lock(m_threadsLock);
-        workers.splice(workers.end(), m_workers);
-        m_idleWorkers = 0;
-    }
-    for (auto& worker : workers)
-        worker.thread.join();
+    m_workers.Stop();
 
     m_listenSockets.clear();
     m_stopEvent.Reset();
@@ -159,7 +154,7 @@ void TIdTCPServer::StopListening()
         m_bindings[i].m_boundPort = 0;
 }
 
-void TIdTCPServer::StartWorker()
+std::function<void()> TIdTCPServer::MakeWorker()
 {
     FileDescriptor poller(::epoll_create1(EPOLL_CLOEXEC));
     if (!poller.IsOpen())
@@ -175,71 +170,22 @@ void TIdTCPServer::StartWorker()
     // One waiting worker is woken per connection, not all of them.
     for (const auto& listener : m_listenSockets)
         watch(listener.Get(), EPOLLIN | EPOLLEXCLUSIVE);
-
-    auto& worker = m_workers.emplace_back();
-    try {
-        worker.poller = std::move(poller);
-        worker.thread = std::thread(&TIdTCPServer::Work, this, std::ref(worker));
-    } catch (...) {
-        m_workers.pop_back();
-        throw;
-    }
-    ++m_idleWorkers;
+    auto state = std::make_shared<WorkerState>();
+    state->poller = std::move(poller);
+    return [this, state] { Work(*state); };
 }
 
-std::exception_ptr TIdTCPServer::LeaveIdle()
+void TIdTCPServer::Work(WorkerState& self)
 {
-    std::lock_guard lock(m_threadsLock);
-    if (m_idleWorkers > 1 || !m_active) {
-        --m_idleWorkers;
-        return nullptr;
-    }
-    try {
-        StartWorker();
-    } catch (...) {
-        return std::current_exception();
-    }
-    --m_idleWorkers;
-    return nullptr;
-}
-
-bool TIdTCPServer::OnlyIdleWorker()
-{
-    std::lock_guard lock(m_threadsLock);
-    return m_idleWorkers <= 1;
-}
-
-bool TIdTCPServer::EndIdleWorker()
-{
-    std::lock_guard lock(m_threadsLock);
-    if (m_idleWorkers <= 1)
-        return false;
-    --m_idleWorkers;
-    return true;
-}
-
-bool TIdTCPServer::ReturnToIdle()
-{
-    std::lock_guard lock(m_threadsLock);
-    if (!m_active || m_idleWorkers >= MaxIdleWorkers)
-        return false;
-    ++m_idleWorkers;
-    return true;
-}
-
-void TIdTCPServer::Work(Worker& self)
-{
-    bool idle = true;
+    bool waiting = true;
     try {
         while (m_active) {
             epoll_event events[8];
-            // The last waiting worker waits without end, so that a server at rest is not woken.
-            const int count = ::epoll_wait(self.poller.Get(), events, 8,
-                                           OnlyIdleWorker() ? -1 : IdleWorkerLingerMs);
+            const int count = ::epoll_wait(self.poller.Get(), events, 8, m_workers.WaitMs());
             if (count == 0) {
                 // Long without a connection: one waiting worker is enough.
-                if (EndIdleWorker()) {
-                    idle = false;
+                if (m_workers.EndWaiting()) {
+                    waiting = false;
                     break;
                 }
                 continue;
@@ -273,33 +219,29 @@ void TIdTCPServer::Work(Worker& self)
                 continue;
             }
             FileDescriptor socket(accepted);
-            JoinFinishedWorkers();
-            if (auto error = LeaveIdle()) {
+            m_workers.JoinFinished();
+            if (auto error = m_workers.Leave()) {
                 // This worker goes on accepting in place of the one that could not start: the
                 // connection is closed unserved.
                 ReportListenException(error);
                 continue;
             }
-            idle = false;
+            waiting = false;
             try {
                 if (IsPeerServed(self.lookup, socket.Get(), peer))
                     Serve(std::move(socket));
             } catch (...) {
                 ReportListenException(std::current_exception());
             }
-            if (!ReturnToIdle())
+            if (!m_workers.Return())
                 break;
-            idle = true;
+            waiting = true;
         }
     } catch (...) {
         ReportListenException(std::current_exception());
     }
-    if (idle) {
-        std::lock_guard lock(m_threadsLock);
-        if (m_idleWorkers > 0)
-            --m_idleWorkers;
-    }
-    self.finished = true;
+    if (waiting)
+        m_workers.QuitWaiting();
 }
 
 bool TIdTCPServer::IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer)
@@ -409,22 +351,6 @@ void TIdTCPServer::ReportListenException(std::exception_ptr error)
 {
     if (OnListenException)
         Deliver(error, [&](const std::exception& e) { OnListenException(e); });
-}
-
-void TIdTCPServer::JoinFinishedWorkers()
-{
-    std::list<Worker> finished;
-    {
-        std::lock_guard lock(m_threadsLock);
-        for (auto it = m_workers.begin(); it != m_workers.end();) {
-            auto next = std::next(it);
-            if (it->finished)
-                finished.splice(finished.end(), m_workers, it);
-            it = next;
-        }
-    }
-    for (auto& worker : finished)
-        worker.thread.join();
 }
 
 } // namespace tcp

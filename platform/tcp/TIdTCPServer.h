@@ -5,18 +5,15 @@
 #include "platform/tcp/TIdContext.h"
 #include "platform/tcp/TIdContextList.h"
 #include "platform/tcp/TIdSocketHandle.h"
+#include "platform/tcp/TIdWorkerPool.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <exception>
 #include <functional>
-#include <list>
-#include <memory>
-#include <mutex>
 #include <netinet/in.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace tcp {
@@ -24,8 +21,7 @@ namespace tcp {
 // A TCP server with one thread per open connection. The thread that accepts a connection serves
 // it, so that no connection waits for a thread to be started or woken: the server keeps a thread
 // or more waiting to accept on every binding (a new one is started when the last waiting one
-// accepts), and a thread whose connection has ended waits for the next one (see
-// MaxIdleWorkers).
+// accepts), and a thread whose connection has ended waits for the next one (see TIdWorkerPool).
 //
 // Each connection's thread runs OnConnect, then turns of OnExecute for as long as the server is
 // active and the connection is connected, each turn followed by the connected-check, then
@@ -81,34 +77,19 @@ public:
     std::function<void(const std::exception&)> OnPeerCheckUnavailable;
 
 private:
-    // A thread that waits for a connection on every binding, accepts one and serves it from its
-    // connect event to its disconnect event, then waits again.
-    struct Worker
+    // What one worker of the pool waits with: the stop event and every listener.
+    struct WorkerState
     {
-        FileDescriptor poller; // waits on the stop event and every listener
+        FileDescriptor poller;
         PeerOwnerLookup lookup;
-        std::thread thread;
-        std::atomic<bool> finished{false};
     };
-    // Workers that would wait beyond this many end, and a waiting worker that has had no
-    // connection for IdleWorkerLingerMs ends unless it is the only one: a burst of clients
-    // reuses the threads it made, and leaves one behind.
-    static constexpr std::size_t MaxIdleWorkers = 16;
-    static constexpr int IdleWorkerLingerMs = 2000;
 
     void StartListening();
-    void StopListening();
-    // The callers of StartWorker hold m_threadsLock.
-    void StartWorker();
-    // Counts the calling worker busy and, when no other would be left waiting, starts one first.
-    // The error when that failed; the calling worker then stays counted as waiting.
-    std::exception_ptr LeaveIdle();
-    // Counts the calling worker waiting again; false when it is to end instead.
-    bool ReturnToIdle();
-    // Counts a waiting worker out unless it is the last; tells whether it is to end.
-    bool EndIdleWorker();
-    bool OnlyIdleWorker();
-    void Work(Worker& self);
+    void StopListening() noexcept;
+    // Prepares a worker of the pool, which waits for a connection on every binding, accepts one
+    // and serves it from its connect event to its disconnect event, then waits again.
+    std::function<void()> MakeWorker();
+    void Work(WorkerState& self);
     bool PauseListening();
     // Adds the connection to the list unless the server is stopping or the limit is reached.
     bool Admit(TIdContext* context);
@@ -116,7 +97,6 @@ private:
     void ReportException(TIdContext& context, std::exception_ptr error);
     void ReportListenException(std::exception_ptr error);
     bool IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer);
-    void JoinFinishedWorkers();
 
     TIdSocketHandles m_bindings;
     std::atomic<bool> m_active{false};
@@ -129,9 +109,8 @@ private:
     // Readable once a deactivation has begun; it wakes the waiting workers.
     FileDescriptor m_stopEvent;
 
-    std::mutex m_threadsLock;
-    std::list<Worker> m_workers;
-    std::size_t m_idleWorkers = 0; // under m_threadsLock
+    // Declared last: its threads end before anything they use goes.
+    TIdWorkerPool m_workers{[this] { return MakeWorker(); }};
 };
 
 } // namespace tcp

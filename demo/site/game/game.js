@@ -93,6 +93,8 @@
     grid.x0 = Math.floor((grid.width - grid.cols * grid.cell) / 2);
     grid.y0 = Math.floor((grid.height - grid.rows * grid.cell) / 2);
 
+    drawSprites(ratio);
+
     game.hero.c = Math.min(game.hero.c, grid.cols - 1);
     game.hero.r = Math.min(game.hero.r, grid.rows - 1);
     game.stars = game.stars.filter(onBoard);
@@ -280,69 +282,131 @@
     return { x: grid.x0 + (c + 0.5) * grid.cell, y: grid.y0 + (r + 0.5) * grid.cell };
   }
 
-  function drawBackground() {
-    var g = ctx.createRadialGradient(grid.width / 2, grid.height * 0.4, 10,
-                                     grid.width / 2, grid.height * 0.4, Math.max(grid.width, grid.height) * 0.75);
-    g.addColorStop(0, "#3a1414");
-    g.addColorStop(0.6, "#1c0b09");
-    g.addColorStop(1, "#0c0504");
-    ctx.fillStyle = g;
-    ctx.fillRect(0, 0, grid.width, grid.height);
+  // What does not change from frame to frame is drawn once per layout, into canvases of its
+  // own (the board with its gradient and lines, a star, an ember and the hero with their glows),
+  // and each frame copies them: on a renderer without a graphics card a blur or a gradient
+  // redrawn every frame costs far more than the copy.
+  var sprites = { board: null, star: null, ember: null, hero: null };
 
-    ctx.strokeStyle = "rgba(217, 168, 69, 0.08)";
-    ctx.lineWidth = 1;
-    ctx.beginPath();
+  // A square canvas of size CSS pixels at the screen's ratio, drawn by draw with its centre at 0, 0.
+  function sprite(size, ratio, draw) {
+    var c = document.createElement("canvas");
+    c.width = c.height = Math.max(1, Math.ceil(size * ratio));
+    var g = c.getContext("2d");
+    g.setTransform(ratio, 0, 0, ratio, size * ratio / 2, size * ratio / 2);
+    draw(g);
+    return c;
+  }
+
+  function drawSprites(ratio) {
+    var board = document.createElement("canvas");
+    board.width = canvas.width;
+    board.height = canvas.height;
+    var b = board.getContext("2d");
+    b.setTransform(ratio, 0, 0, ratio, 0, 0);
+    drawBoard(b);
+    sprites.board = board;
+
+    // Each sprite leaves room around the shape for its glow.
+    var starOuter = grid.cell * 0.34;
+    sprites.star = sprite(grid.cell * 1.6, ratio, function (g) {
+      g.shadowColor = "#f7dc8a";
+      g.shadowBlur = grid.cell * 0.4;
+      g.fillStyle = "#f3d27a";
+      g.beginPath();
+      for (var i = 0; i < 10; i++) {
+        var radius = i % 2 ? starOuter * 0.45 : starOuter;
+        var angle = -Math.PI / 2 + i * Math.PI / 5;
+        g.lineTo(Math.cos(angle) * radius, Math.sin(angle) * radius);
+      }
+      g.closePath();
+      g.fill();
+    });
+
+    var emberRadius = grid.cell * 0.36;
+    sprites.ember = sprite(emberRadius * 2, ratio, function (g) {
+      var r = emberRadius;
+      var glow = g.createRadialGradient(0, -r * 0.2, r * 0.1, 0, 0, r);
+      glow.addColorStop(0, "#ffe08a");
+      glow.addColorStop(0.45, "#ff7a2e");
+      glow.addColorStop(1, "rgba(160, 30, 20, 0)");
+      g.fillStyle = glow;
+      g.beginPath();
+      g.arc(0, 0, r, 0, Math.PI * 2);
+      g.fill();
+      g.fillStyle = "#2a0804";
+      g.beginPath();
+      g.arc(-r * 0.25, -r * 0.05, r * 0.1, 0, Math.PI * 2);
+      g.arc(r * 0.25, -r * 0.05, r * 0.1, 0, Math.PI * 2);
+      g.fill();
+    });
+
+    var heroRadius = grid.cell * 0.32;
+    sprites.hero = sprite(grid.cell * 1.8, ratio, function (g) {
+      var r = heroRadius;
+      g.shadowColor = "#bfe3ff";
+      g.shadowBlur = grid.cell * 0.5;
+      var body = g.createRadialGradient(0, -r * 0.3, r * 0.1, 0, 0, r);
+      body.addColorStop(0, "#ffffff");
+      body.addColorStop(0.5, "#cfe6ff");
+      body.addColorStop(1, "#4d6fa8");
+      g.fillStyle = body;
+      g.beginPath();
+      g.arc(0, 0, r, 0, Math.PI * 2);
+      g.fill();
+    });
+  }
+
+  // A sprite centred on x, y at scale times its size, turned by angle.
+  function drawSprite(image, x, y, scale, angle) {
+    var size = image.width / (window.devicePixelRatio || 1) * scale;
+    ctx.save();
+    ctx.translate(x, y);
+    if (angle)
+      ctx.rotate(angle);
+    ctx.drawImage(image, -size / 2, -size / 2, size, size);
+    ctx.restore();
+  }
+
+  function drawBoard(g) {
+    var glow = g.createRadialGradient(grid.width / 2, grid.height * 0.4, 10,
+                                      grid.width / 2, grid.height * 0.4, Math.max(grid.width, grid.height) * 0.75);
+    glow.addColorStop(0, "#3a1414");
+    glow.addColorStop(0.6, "#1c0b09");
+    glow.addColorStop(1, "#0c0504");
+    g.fillStyle = glow;
+    g.fillRect(0, 0, grid.width, grid.height);
+
+    g.strokeStyle = "rgba(217, 168, 69, 0.08)";
+    g.lineWidth = 1;
+    g.beginPath();
     for (var c = 0; c <= grid.cols; c++) {
-      ctx.moveTo(grid.x0 + c * grid.cell + 0.5, grid.y0);
-      ctx.lineTo(grid.x0 + c * grid.cell + 0.5, grid.y0 + grid.rows * grid.cell);
+      g.moveTo(grid.x0 + c * grid.cell + 0.5, grid.y0);
+      g.lineTo(grid.x0 + c * grid.cell + 0.5, grid.y0 + grid.rows * grid.cell);
     }
     for (var r = 0; r <= grid.rows; r++) {
-      ctx.moveTo(grid.x0, grid.y0 + r * grid.cell + 0.5);
-      ctx.lineTo(grid.x0 + grid.cols * grid.cell, grid.y0 + r * grid.cell + 0.5);
+      g.moveTo(grid.x0, grid.y0 + r * grid.cell + 0.5);
+      g.lineTo(grid.x0 + grid.cols * grid.cell, grid.y0 + r * grid.cell + 0.5);
     }
-    ctx.stroke();
-    ctx.strokeStyle = "rgba(217, 168, 69, 0.35)";
-    ctx.strokeRect(grid.x0 + 0.5, grid.y0 + 0.5, grid.cols * grid.cell, grid.rows * grid.cell);
+    g.stroke();
+    g.strokeStyle = "rgba(217, 168, 69, 0.35)";
+    g.strokeRect(grid.x0 + 0.5, grid.y0 + 0.5, grid.cols * grid.cell, grid.rows * grid.cell);
+  }
+
+  function drawBackground() {
+    ctx.drawImage(sprites.board, 0, 0, grid.width, grid.height);
   }
 
   function drawStar(star, now) {
     var p = cellCentre(star.c, star.r);
     var twinkle = 0.8 + 0.2 * Math.sin(now / 300 + star.phase);
-    var outer = grid.cell * 0.34 * twinkle;
-    ctx.save();
-    ctx.translate(p.x, p.y);
-    ctx.rotate(now / 2000 + star.phase);
-    ctx.shadowColor = "#f7dc8a";
-    ctx.shadowBlur = grid.cell * 0.4;
-    ctx.fillStyle = "#f3d27a";
-    ctx.beginPath();
-    for (var i = 0; i < 10; i++) {
-      var radius = i % 2 ? outer * 0.45 : outer;
-      var angle = -Math.PI / 2 + i * Math.PI / 5;
-      ctx.lineTo(Math.cos(angle) * radius, Math.sin(angle) * radius);
-    }
-    ctx.closePath();
-    ctx.fill();
-    ctx.restore();
+    drawSprite(sprites.star, p.x, p.y, twinkle, now / 2000 + star.phase);
   }
 
   function drawEmber(ember, now) {
     var p = cellCentre(ember.c, ember.r);
     var flicker = 0.85 + 0.15 * Math.sin(now / 90 + ember.c * 7 + ember.r * 3);
-    var radius = grid.cell * 0.36 * flicker;
-    var g = ctx.createRadialGradient(p.x, p.y - radius * 0.2, radius * 0.1, p.x, p.y, radius);
-    g.addColorStop(0, "#ffe08a");
-    g.addColorStop(0.45, "#ff7a2e");
-    g.addColorStop(1, "rgba(160, 30, 20, 0)");
-    ctx.fillStyle = g;
-    ctx.beginPath();
-    ctx.arc(p.x, p.y, radius, 0, Math.PI * 2);
-    ctx.fill();
-    ctx.fillStyle = "#2a0804";
-    ctx.beginPath();
-    ctx.arc(p.x - radius * 0.25, p.y - radius * 0.05, radius * 0.1, 0, Math.PI * 2);
-    ctx.arc(p.x + radius * 0.25, p.y - radius * 0.05, radius * 0.1, 0, Math.PI * 2);
-    ctx.fill();
+    drawSprite(sprites.ember, p.x, p.y, flicker, 0);
   }
 
   function drawHero(now) {
@@ -351,18 +415,7 @@
       return;
     var p = cellCentre(game.hero.c, game.hero.r);
     var radius = grid.cell * 0.32;
-    ctx.save();
-    ctx.shadowColor = "#bfe3ff";
-    ctx.shadowBlur = grid.cell * 0.5;
-    var g = ctx.createRadialGradient(p.x, p.y - radius * 0.3, radius * 0.1, p.x, p.y, radius);
-    g.addColorStop(0, "#ffffff");
-    g.addColorStop(0.5, "#cfe6ff");
-    g.addColorStop(1, "#4d6fa8");
-    ctx.fillStyle = g;
-    ctx.beginPath();
-    ctx.arc(p.x, p.y, radius, 0, Math.PI * 2);
-    ctx.fill();
-    ctx.restore();
+    drawSprite(sprites.hero, p.x, p.y, 1, 0);
     ctx.strokeStyle = "#f3d88e";
     ctx.lineWidth = Math.max(1.5, grid.cell * 0.05);
     ctx.beginPath();

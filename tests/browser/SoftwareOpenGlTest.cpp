@@ -1,4 +1,5 @@
 #include "platform/browser/SoftwareOpenGl.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -72,7 +73,6 @@ TEST_P(IsSoftwareOpenGlTest, ToldBeforeAnyContext)
     EXPECT_EQ(browser::IsSoftwareOpenGl(GetParam().facts), GetParam().software);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sessions, IsSoftwareOpenGlTest, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sessions, IsSoftwareOpenGlTest, testing::ValuesIn(kCases), CaseName());
 
 } // namespace

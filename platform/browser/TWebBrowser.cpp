@@ -5,6 +5,7 @@
 #include "PageDialogs.h"
 #include "PageRecovery.h"
 #include "PageReports.h"
+#include "PageScripts.h"
 #include "SharedProfile.h"
 #include "TrustedHosts.h"
 #include "WebAddress.h"
@@ -20,7 +21,6 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <deque>
 #include <functional>
@@ -230,7 +230,7 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
           dialogs)),
       view(new QWebEngineView(browser)), input(view), stack(new QStackedLayout(browser))
 {
-    page->scripts().insert(browser::PageReportScript());
+    new browser::PageScripts(*page, browser::PageReportScript());
     view->setPage(page.get());
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(view);

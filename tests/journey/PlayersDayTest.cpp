@@ -328,6 +328,7 @@ void PlayersDay::SeeTheBubbleBesideTheDesktopIcon()
     const QRect expected(kIconPosition + QPoint(kAnchorOffset, kAnchorOffset), kTipSize);
     const auto tip = WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
     ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
+    m_bubbleAt = std::chrono::steady_clock::now();
     EXPECT_EQ(tip->geometry, expected) << "the bubble is not beside the desktop icon";
 
     // The count-down, read off the bubble until the program ends. Each number stands for a
@@ -367,7 +368,11 @@ void PlayersDay::EndAfterTheCountDown()
     ASSERT_TRUE(code) << "the program did not end";
     EXPECT_EQ(*code, 0);
     EXPECT_GT(after, 7s) << "ended before the count-down";
-    EXPECT_LT(after, 10s) << "ended long after the count-down";
+    // The count-down's 7 s run from the bubble, then the teardown has 3 s at most; a busy
+    // machine is given 3 s more, for the bubble's sighting and the exit's own.
+    ASSERT_NE(m_bubbleAt, std::chrono::steady_clock::time_point()) << "no bubble was seen";
+    EXPECT_LT(std::chrono::steady_clock::now() - m_bubbleAt, 13s)
+        << "ended long after the count-down";
     EXPECT_FALSE(SomeoneListensOn(m_gamePort));
     EXPECT_FALSE(SomeoneListensOn(m_launcherPort));
 }

@@ -258,6 +258,8 @@ TEST_F(Recovery, TheRendererAfterAKilledOneReportsItsDocuments)
     ASSERT_TRUE(NavigateAndWait(game));
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
+        // A load cut short by the kill would show the offline page and load again by itself.
+        ASSERT_TRUE(WaitUntil([&] { return !m_browser->Busy(); }));
         ASSERT_TRUE(KillRenderer());
         const int reloads = m_completed.count(game);
         m_browser->Refresh();
@@ -279,15 +281,23 @@ TEST_F(Recovery, TheRendererAfterAKilledOneReportsItsDocuments)
         EXPECT_EQ(OwnPageButton(), nullptr);
         ASSERT_TRUE(NavigateAndWait(game));
     }
-    // Each document reported its completion once, though the program may run the report script
-    // in it again once it has loaded; the page's questions are answered in the order asked.
+}
+
+// The program runs the report script again in each document once it has loaded; a document
+// whose renderer ran it already reports nothing more.
+TEST_F(Recovery, ADocumentReportsOnceThoughTheScriptRunsAgainAfterItsLoad)
+{
+    Serve("/once.html", "<title>Once</title>", "once");
+    const QString once = At("/once.html");
+    ASSERT_TRUE(NavigateAndWait(once));
     ASSERT_TRUE(WaitUntil([&] { return !m_browser->Busy(); }));
+    // The page's questions are answered in the order asked: this one after the program's.
     bool answered = false;
     View()->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
                                   [&](const QVariant&) { answered = true; });
     ASSERT_TRUE(WaitUntil([&] { return answered; }));
-    EXPECT_EQ(m_completed.count(game), 1 + 4 * 2);
-    EXPECT_EQ(m_completed.count(next), 4);
+    EXPECT_EQ(m_completed.count(once), 1);
+    EXPECT_EQ(m_server->Count("/once.html"), 1);
 }
 
 } // namespace

@@ -304,9 +304,17 @@ void PlayersDay::StartTheGameAgain()
 
 void PlayersDay::QuitWithTheCrossAndConfirm()
 {
-    const bool lit = ClickButton(OnGameWindow(QRect(380, 2, 32, 27))); // GraphicButton1
-    const auto box =
-        WaitForWindow([&](const XWindow& w) { return w.name.rfind(kQuitBoxTitle, 0) == 0; });
+    // A click sent while the window manager still places or focuses the window can miss; the
+    // player clicks again when no box has come within a few seconds. A click that was only slow
+    // finds the first box in the way of the next: the box is modal.
+    const QRect cross = OnGameWindow(QRect(380, 2, 32, 27)); // GraphicButton1
+    const auto isBox = [&](const XWindow& w) { return w.name.rfind(kQuitBoxTitle, 0) == 0; };
+    bool lit = false;
+    std::optional<XWindow> box;
+    for (int click = 0; click < 4 && !box; ++click) {
+        lit = ClickButton(cross) || lit;
+        box = WaitForWindow(isBox, 5s);
+    }
     ASSERT_TRUE(box) << "no confirmation box" << Unlit(lit) << "; " << Scene();
     // Yes is the box's first and default button.
     ASSERT_TRUE(PressKeyIn(box->id, "Return")) << "the confirmation box is not active";

@@ -110,17 +110,22 @@ if [[ $tray_kind == sni ]]; then
     done
 fi
 # trayer now and then comes up before openbox manages it and then reserves no strip; such a
-# tray is started again, so that every session has the same work area.
+# tray is started again, so that every session has the same work area. Each tray is given 15 s
+# to reserve its strip: on a busy machine the window manager can take several seconds.
 [[ $tray_kind == trayer ]] && for attempt in 1 2 3; do
     trayer --edge "$tray_edge" --align right --SetDockType true --SetPartialStrut true \
         --widthtype request --height 28 --tint 0x202020 --transparent false \
         >"$work/trayer.log" 2>&1 &
     tray=$!
-    for _ in $(seq 100); do
+    strip_deadline=$((SECONDS + 15))
+    while ((SECONDS < strip_deadline)); do
         timeout 2 xprop -root _NET_WORKAREA 2>/dev/null | grep -q ", $((${screen#*x} - 28))" && break 2
         sleep 0.05
     done
-    [[ $attempt -eq 3 ]] && break # keep the last tray, strip or not
+    if [[ $attempt -eq 3 ]]; then
+        echo "xsession.sh: trayer reserved no strip; the work area is the whole screen" >&2
+        break # keep the last tray
+    fi
     kill "$tray" 2>/dev/null || true
     wait "$tray" 2>/dev/null || true
 done

@@ -49,7 +49,11 @@ std::string ReportScript(std::string_view token)
     script += "    const [navigated, complete, main, subframe] = [" +
               ScriptStringLiteral(kNavigated) + ", " + ScriptStringLiteral(kComplete) + ", " +
               ScriptStringLiteral(kMainFrame) + ", " + ScriptStringLiteral(kSubframe) + "];\n";
-    script += R"(    const frame = window === window.top ? main : subframe;
+    // Once in a document: the program runs the script again in a document that has loaded.
+    script += R"(    if (Object.prototype.hasOwnProperty.call(window, token))
+        return;
+    Object.defineProperty(window, token, { value: true });
+    const frame = window === window.top ? main : subframe;
     const report = (kind, title) =>
         console.log([token, kind, frame, location.href, document.referrer,
                      Array.from(location.ancestorOrigins || []).join(" "), title].join(separator));

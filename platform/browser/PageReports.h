@@ -33,7 +33,8 @@ struct PageReport
 // A fresh random token, 32 hexadecimal digits.
 std::string NewReportToken();
 
-// The report script, marked with the token; to run at document creation in every frame.
+// The report script, marked with the token; to run at document creation in every frame. Run
+// again in a document, it reports nothing more.
 std::string ReportScript(std::string_view token);
 
 // The report in a console message, or nothing when the message is not a report with this token.

@@ -21,8 +21,8 @@ CookieKeeper& SharedCookieKeeper();
 // The token that marks this process's page reports (see PageReports.h).
 const std::string& ReportToken();
 
-// The report script, marked with the token, for each page's own scripts: the engine gives a
-// page's own scripts to a renderer that replaces a crashed one, the profile's only to the first.
+// The report script, marked with the token, for each page's own scripts (see PageScripts.h): the
+// engine gives the profile's scripts only to the first renderer, never to one that replaces it.
 QWebEngineScript PageReportScript();
 
 } // namespace browser

@@ -5,6 +5,7 @@
 #include "PageDialogs.h"
 #include "PageRecovery.h"
 #include "PageReports.h"
+#include "PageScripts.h"
 #include "ReportingPage.h"
 #include "SharedProfile.h"
 #include "TrustedHosts.h"
@@ -18,7 +19,6 @@
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <deque>
 #include <functional>
@@ -133,7 +133,7 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
           dialogs)),
       view(new QWebEngineView(browser)), input(view), stack(new QStackedLayout(browser))
 {
-    page->scripts().insert(browser::PageReportScript());
+    new browser::PageScripts(*page, browser::PageReportScript());
     view->setPage(page.get());
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(view);

@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -82,6 +83,20 @@ protected:
         return ::testing::AssertionFailure()
                << "the program's own page did not show with " << button.toStdString()
                << "; shown: " << OwnPageButtonText().toStdString();
+    }
+
+    // Kills the page's renderer and waits until the program's crash page shows.
+    ::testing::AssertionResult KillRenderer()
+    {
+        // The page may name its renderer a moment after it has changed it.
+        if (WaitUntil([&] {
+                const qint64 pid = View()->page()->renderProcessPid();
+                if (pid > 0)
+                    ::kill(static_cast<pid_t>(pid), SIGKILL);
+                return OwnPageShows(QStringLiteral("重新加载"), 10000);
+            }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the crash page did not show";
     }
 
     EngineSession m_engine{"page_recovery_test"};
@@ -191,6 +206,60 @@ TEST_F(Recovery, AHungRendererIsEndedAndRefreshAndANewNavigationLoadAnew)
                OwnPageButton() == nullptr;
     })) << "the navigation held for the blank page did not come";
     EXPECT_EQ(m_browser->LocationURL(), At("/next.html"));
+}
+
+// The renderer that takes a killed one's place runs the program's page scripts: the documents it
+// loads report their arrival and completion, whether they come by a reload of the crashed page
+// or by a navigation that was on its way when the renderer went.
+TEST_F(Recovery, TheRendererAfterAKilledOneReportsItsDocuments)
+{
+    Serve("/game.html", "<title>Game</title>", "game");
+    Serve("/next.html", "<title>Next</title>", "next");
+    const QString game = At("/game.html");
+    const QString next = At("/next.html");
+    ASSERT_TRUE(NavigateAndWait(game));
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        // A load cut short by the kill would show the offline page and load again by itself.
+        ASSERT_TRUE(WaitUntil([&] { return !m_browser->Busy(); }));
+        ASSERT_TRUE(KillRenderer());
+        const int reloads = m_completed.count(game);
+        m_browser->Refresh();
+        ASSERT_TRUE(WaitUntil([&] { return m_completed.count(game) > reloads; }))
+            << "the reloaded page sent no reports";
+        EXPECT_EQ(m_browser->DocumentTitle(), QStringLiteral("Game"));
+        EXPECT_EQ(OwnPageButton(), nullptr);
+
+        const int asked = m_server->Count("/next.html");
+        const int arrived = m_completed.count(next);
+        m_server->Hold("/next.html");
+        m_browser->Navigate(next);
+        ASSERT_TRUE(WaitUntil([&] { return m_server->Count("/next.html") > asked; }));
+        ASSERT_TRUE(KillRenderer());
+        m_server->Release("/next.html");
+        ASSERT_TRUE(WaitUntil([&] { return m_completed.count(next) > arrived; }))
+            << "the document that was on its way sent no reports";
+        EXPECT_EQ(m_browser->DocumentTitle(), QStringLiteral("Next"));
+        EXPECT_EQ(OwnPageButton(), nullptr);
+        ASSERT_TRUE(NavigateAndWait(game));
+    }
+}
+
+// The program runs the report script again in each document once it has loaded; a document
+// whose renderer ran it already reports nothing more.
+TEST_F(Recovery, ADocumentReportsOnceThoughTheScriptRunsAgainAfterItsLoad)
+{
+    Serve("/once.html", "<title>Once</title>", "once");
+    const QString once = At("/once.html");
+    ASSERT_TRUE(NavigateAndWait(once));
+    ASSERT_TRUE(WaitUntil([&] { return !m_browser->Busy(); }));
+    // The page's questions are answered in the order asked: this one after the program's.
+    bool answered = false;
+    View()->page()->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld,
+                                  [&](const QVariant&) { answered = true; });
+    ASSERT_TRUE(WaitUntil([&] { return answered; }));
+    EXPECT_EQ(m_completed.count(once), 1);
+    EXPECT_EQ(m_server->Count("/once.html"), 1);
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
     // Waits until the page has seen the keys, in this order, since it loaded.
     ::testing::AssertionResult PageSaw(const QStringList& keys)
     {
-        if (WaitUntil([&] { return SeenKeys() == keys; }, 10000))
+        if (WaitUntil([&] { return SeenKeys() == keys; }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "the page saw " << ::testing::PrintToString(SeenKeys());

@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStyleHints>
 
 namespace {
 
@@ -239,6 +241,12 @@ TEST_F(WindowGeometry, ATapOnTheTitleBarStartsNoMove)
 
 TEST_F(WindowGeometry, DoubleClicksOnTheTitleBarToggleTheSizeMode)
 {
+    // The second press is sent once the first release has been seen, by an xdotool that takes
+    // its time to start on a busy machine: the presses may lie further apart than a person's.
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const int interval = hints->mouseDoubleClickInterval();
+    hints->setMouseDoubleClickInterval(5000);
+    const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
     ASSERT_TRUE(ShowInMode(0, kNormal));
     for (QWidget* target :
          {static_cast<QWidget*>(m_window->Image1), static_cast<QWidget*>(m_window->Image2),

@@ -147,6 +147,8 @@ protected:
     QImage m_firstPortal;
     XWindow m_game;
     std::chrono::steady_clock::time_point m_confirmedAt;
+    // When the close-tip bubble was first seen.
+    std::chrono::steady_clock::time_point m_bubbleAt;
 };
 
 } // namespace journey

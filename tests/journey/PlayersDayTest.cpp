@@ -311,9 +311,17 @@ void PlayersDay::StartTheGameAgain()
 
 void PlayersDay::QuitWithTheCrossAndConfirm()
 {
-    const bool lit = ClickButton(OnGameWindow(QRect(380, 2, 32, 27))); // GraphicButton1
-    const auto box =
-        WaitForWindow([&](const XWindow& w) { return w.name.rfind(kQuitBoxTitle, 0) == 0; });
+    // A click sent while the window manager still places or focuses the window can miss; the
+    // player clicks again when no box has come within a few seconds. A click that was only slow
+    // finds the first box in the way of the next: the box is modal.
+    const QRect cross = OnGameWindow(QRect(380, 2, 32, 27)); // GraphicButton1
+    const auto isBox = [&](const XWindow& w) { return w.name.rfind(kQuitBoxTitle, 0) == 0; };
+    bool lit = false;
+    std::optional<XWindow> box;
+    for (int click = 0; click < 4 && !box; ++click) {
+        lit = ClickButton(cross) || lit;
+        box = WaitForWindow(isBox, 5s);
+    }
     ASSERT_TRUE(box) << "no confirmation box" << Unlit(lit) << "; " << Scene();
     // Yes is the box's first and default button.
     ASSERT_TRUE(PressKeyIn(box->id, "Return")) << "the confirmation box is not active";
@@ -335,6 +343,7 @@ void PlayersDay::SeeTheBubbleBesideTheDesktopIcon()
     const QRect expected(kIconPosition + QPoint(kAnchorOffset, kAnchorOffset), kTipSize);
     const auto tip = WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
     ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
+    m_bubbleAt = std::chrono::steady_clock::now();
     EXPECT_EQ(tip->geometry, expected) << "the bubble is not beside the desktop icon";
 
     // The count-down, read off the bubble until the program ends. Each number stands for a
@@ -374,7 +383,11 @@ void PlayersDay::EndAfterTheCountDown()
     ASSERT_TRUE(code) << "the program did not end";
     EXPECT_EQ(*code, 0);
     EXPECT_GT(after, 7s) << "ended before the count-down";
-    EXPECT_LT(after, 10s) << "ended long after the count-down";
+    // The count-down's 7 s run from the bubble, then the teardown has 3 s at most; a busy
+    // machine is given 3 s more, for the bubble's sighting and the exit's own.
+    ASSERT_NE(m_bubbleAt, std::chrono::steady_clock::time_point()) << "no bubble was seen";
+    EXPECT_LT(std::chrono::steady_clock::now() - m_bubbleAt, 13s)
+        << "ended long after the count-down";
     EXPECT_FALSE(SomeoneListensOn(m_gamePort));
     EXPECT_FALSE(SomeoneListensOn(m_launcherPort));
 }

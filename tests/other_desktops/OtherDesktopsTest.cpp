@@ -223,6 +223,7 @@ protected:
         const auto tip =
             WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
         ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
+        m_bubbleAt = std::chrono::steady_clock::now();
         EXPECT_EQ(tip->geometry,
                   QRect(workArea.topLeft() + QPoint(workArea.width(), workArea.height()) -
                             QPoint(kTipSize.width(), kTipSize.height()),
@@ -259,6 +260,7 @@ protected:
         const auto tip =
             WaitForWindow([&](const XWindow& w) { return w.geometry.size() == kTipSize; });
         ASSERT_TRUE(tip) << "no close-tip bubble; " << Scene();
+        m_bubbleAt = std::chrono::steady_clock::now();
         const auto after = std::chrono::steady_clock::now() - m_confirmedAt;
         std::cout << "The bubble came "
                   << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()

@@ -314,12 +314,15 @@ void TForm2::HideToTray()
     m_hiddenBounds = geometry();
     hide();
     TrayIcon1->SetBalloonTitle(QStringLiteral("游戏已经最小化"));
-    TrayIcon1->SetBalloonHint(QStringLiteral("恢复请双击右下角游戏图标。"));
+    TrayIcon1->SetBalloonHint(TrayIcon1->RestoreHint());
     TrayIcon1->ShowBalloonHint();
 }
 
 void TForm2::RestoreFromTray()
 {
+    // No balloon of the tray stays over the game's window.
+    if (!isVisible() || isMinimized())
+        TrayIcon1->WithdrawBalloonHint();
     if (!isVisible())
         ShowAsHidden();
     if (isMinimized()) {

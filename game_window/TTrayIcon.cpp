@@ -3,6 +3,7 @@
 #include "game_window/RestoreHint.h"
 #include "platform/desktop/DesktopNotification.h"
 #include "platform/desktop/NotificationService.h"
+#include "platform/desktop/StatusNotifierHosts.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -56,8 +57,11 @@ TTrayIcon::TTrayIcon(QObject* parent)
 {
     // Qt sends its items' balloons without keeping their ids; the icon's own are sent so that
     // they can be withdrawn.
-    if (m_statusNotifierItem)
+    if (m_statusNotifierItem) {
         m_notification = new desktop::DesktopNotification(this);
+        m_passesOnClicks = desktop::HostActivatesItems(
+            desktop::StatusNotifierWatcherProgram(kBusBudget).value_or(std::string()));
+    }
 }
 
 balloon::Route TTrayIcon::Route() const

@@ -37,6 +37,9 @@ public:
     void ShowBalloonHint();
     // Withdraws the balloon still up, if any, so that it stands over nothing the player wants.
     void WithdrawBalloonHint();
+    // Whether a click on the icon reaches the program where the desktop shows it: not on a
+    // StatusNotifier host that passes on no click.
+    bool PassesOnClicks() const { return m_passesOnClicks; }
     // The words for a game hidden here: where the icon is, as far as the desktop tells, and the
     // click that brings it back.
     QString RestoreHint() const;
@@ -48,6 +51,7 @@ private:
 
     // Whether Qt shows this icon as a StatusNotifier item, which it decides when the icon is made.
     bool m_statusNotifierItem = false;
+    bool m_passesOnClicks = true;
     // Where the balloons of a StatusNotifier item go, kept so that they can be withdrawn.
     desktop::DesktopNotification* m_notification = nullptr;
     QString m_balloonTitle;

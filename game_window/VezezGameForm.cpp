@@ -306,7 +306,7 @@ void TForm2::HideToTray()
     if (!isVisible())
         return;
     // Without a notification area to come back from, the window stays in the task list.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !TrayIcon1->PassesOnClicks()) {
         showMinimized();
         return;
     }

@@ -414,11 +414,22 @@ def cinnamon(s):
     s.start(["nemo-desktop"])
 
 
+def enlightenment(s):
+    """Enlightenment with its standard profile, given in the fresh home: without one, it starts
+    in its first-run wizard."""
+    s.env.update(XDG_CURRENT_DESKTOP="Enlightenment", E_CONF_PROFILE="standard")
+    config = os.path.join(s.home, ".e", "e", "config")
+    os.makedirs(config)
+    shutil.copytree("/usr/share/enlightenment/data/config/standard", os.path.join(config, "standard"))
+    s.start(["enlightenment_start"])
+
+
 DESKTOPS = {"gnome": ("GNOME Shell 43 on X11 (desktop-icons-ng, AppIndicator)", gnome),
             "cinnamon": ("Cinnamon 5.6", cinnamon),
             "kde": ("KDE Plasma 5.27", kde),
             "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)),
-            "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}
+            "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate),
+            "enlightenment": ("Enlightenment 0.25", enlightenment)}
 
 
 def measure(build, key):

@@ -28,6 +28,7 @@ if [[ "${1:-}" == "--desktops" ]]; then
         cinnamon muffin nemo
         gnome-shell mutter gnome-shell-extension-desktop-icons-ng
         gnome-shell-extension-appindicator
+        enlightenment lxpanel budgie-core ukui-panel peony
     )
 fi
 

@@ -394,6 +394,22 @@ TEST_F(OtherDesktops, NoTray)
           {"the desktop", [this] { KeepTheScreen(); }}});
 }
 
+// A StatusNotifier tray whose host passes on no click, as Enlightenment's: F9 minimises the game
+// as where no tray runs, and shows no balloon.
+TEST_F(OtherDesktops, StatusNotifierHostWithoutClicks)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"the item on the tray",
+           [this] {
+               ASSERT_TRUE(WaitFor([&] { return StatusNotifierItem().has_value(); }))
+                   << "the program's icon never reached the StatusNotifier tray";
+           }},
+          {"F9 minimises, the task list brings back",
+           [this] { MinimiseWithF9AndComeBackFromTheTaskList(); }},
+          {"no balloon",
+           [this] { EXPECT_EQ(ReadFile(std::getenv("KORVALIN_SNI_NOTIFICATIONS")), ""); }}});
+}
+
 TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)
 {
     Play({{"start the day", [this] { StartTheDay(); }},

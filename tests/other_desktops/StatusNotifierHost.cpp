@@ -5,7 +5,8 @@
 // the notification service such a desktop has, which takes the items' balloons and writes them,
 // a line each, to the file KORVALIN_SNI_NOTIFICATIONS names (emptied at the start): "title |
 // body" for one shown, "closed | title" for one its sender withdrew. Started by
-// scripts/xsession.sh when KORVALIN_TRAY is "sni".
+// scripts/xsession.sh when KORVALIN_TRAY is "sni". KORVALIN_SNI_HOST_PROGRAM, when set, is the
+// process name it runs under, that of the desktop whose tray it stands for.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <sys/prctl.h>
 #include <xcb/xcb.h>
 
 namespace {
@@ -241,6 +243,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    if (const char* program = std::getenv("KORVALIN_SNI_HOST_PROGRAM"))
+        ::prctl(PR_SET_NAME, program, 0, 0, 0);
     QApplication app(argc, argv);
     if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS"))
         if (std::FILE* out = std::fopen(file, "w"))

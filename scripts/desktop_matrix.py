@@ -260,6 +260,12 @@ def f9_and_back(session, pid, game):
     does on a click; an X tray icon clicked)."""
     wid = str(game[0])
     run(["xdotool", "windowactivate", "--sync", wid], session.env)
+    # A click on the title bar's free part too: some window managers (budgie-wm) refuse an
+    # activation that no input came with, and a key sent to a window without the focus is sent
+    # as an event that the program does not take.
+    k = session.scale
+    run(["xdotool", "mousemove", str(game[1] + int(300 * k)), str(game[2] + int(12 * k)), "click", "1"],
+        session.env)
     run(["xdotool", "key", "--window", wid, "F9"], session.env)
     if not wait_for(lambda: not game_windows(session, pid), 5):
         return "F9 did not hide the game"
@@ -512,8 +518,8 @@ def budgie(s):
 
 
 def ukui(s):
-    s.env.update(XDG_CURRENT_DESKTOP="UKUI")
-    s.start(["ukwm"])
+    s.env.update(XDG_CURRENT_DESKTOP="UKUI", XDG_SESSION_TYPE="x11")
+    s.start(["ukwm", "--replace"])
     wait_for(s.wm_running)
     s.start(["ukui-panel"])
     s.start(["peony-qt-desktop"])

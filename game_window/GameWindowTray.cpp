@@ -14,7 +14,7 @@ void TForm2::HideToTray()
     if (!isVisible())
         return;
     // Without a notification area to come back from, the window stays in the task list.
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable() || !TrayIcon1->PassesOnClicks()) {
         showMinimized();
         return;
     }
@@ -22,12 +22,15 @@ void TForm2::HideToTray()
     m_hiddenBounds = geometry();
     hide();
     TrayIcon1->SetBalloonTitle(QStringLiteral("游戏已经最小化"));
-    TrayIcon1->SetBalloonHint(QStringLiteral("恢复请双击右下角游戏图标。"));
+    TrayIcon1->SetBalloonHint(TrayIcon1->RestoreHint());
     TrayIcon1->ShowBalloonHint();
 }
 
 void TForm2::RestoreFromTray()
 {
+    // No balloon of the tray stays over the game's window.
+    if (!isVisible() || isMinimized())
+        TrayIcon1->WithdrawBalloonHint();
     if (!isVisible())
         ShowAsHidden();
     if (isMinimized()) {

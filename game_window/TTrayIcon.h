@@ -6,6 +6,10 @@
 #include <QString>
 #include <QSystemTrayIcon>
 
+namespace desktop {
+class DesktopNotification;
+}
+
 // The notification-area icon with the balloon the game window shows: a title, a text and an icon
 // are set one by one, then shown together. The notification area keeps at most 63 code units of
 // the title and 255 of the text, and shows a balloon only while the icon is in it. Where the icon
@@ -28,8 +32,17 @@ public:
     int BalloonTimeout() const { return m_balloonTimeout; }
     void SetBalloonTimeout(int milliseconds) { m_balloonTimeout = milliseconds; }
 
-    // Shows the balloon as its properties stand; nothing while the icon is hidden.
+    // Shows the balloon as its properties stand; nothing while the icon is hidden. It takes the
+    // place of a balloon still up.
     void ShowBalloonHint();
+    // Withdraws the balloon still up, if any, so that it stands over nothing the player wants.
+    void WithdrawBalloonHint();
+    // Whether a click on the icon reaches the program where the desktop shows it: not on a
+    // StatusNotifier host that passes on no click.
+    bool PassesOnClicks() const { return m_passesOnClicks; }
+    // The words for a game hidden here: where the icon is, as far as the desktop tells, and the
+    // click that brings it back.
+    QString RestoreHint() const;
 
     static QSystemTrayIcon::MessageIcon MessageIconFor(localserver::BalloonFlags flags);
 
@@ -38,6 +51,9 @@ private:
 
     // Whether Qt shows this icon as a StatusNotifier item, which it decides when the icon is made.
     bool m_statusNotifierItem = false;
+    bool m_passesOnClicks = true;
+    // Where the balloons of a StatusNotifier item go, kept so that they can be withdrawn.
+    desktop::DesktopNotification* m_notification = nullptr;
     QString m_balloonTitle;
     QString m_balloonHint;
     localserver::BalloonFlags m_balloonFlags = localserver::BalloonFlags::bfNone;

@@ -29,6 +29,7 @@ if [[ "${1:-}" == "--desktops" ]]; then
         cinnamon muffin nemo
         gnome-shell mutter gnome-shell-extension-desktop-icons-ng
         gnome-shell-extension-appindicator
+        enlightenment lxpanel budgie-core gir1.2-peas-1.0 ukui-panel peony
     )
 fi
 if [[ "${1:-}" == "--bench" ]]; then

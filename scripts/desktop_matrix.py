@@ -64,9 +64,13 @@ def red_png(path):
 class Session:
     """Xvfb, a session bus and the processes of one desktop, all ended with the session."""
 
-    def __init__(self, name):
+    def __init__(self, name, screen="1920x1080", scale=1):
         self.dir = tempfile.mkdtemp(prefix="korvalin-matrix-")
         self.name = name
+        self.screen = screen
+        # The program's QT_SCALE_FACTOR: its windows' sizes in the screen's pixels are its own
+        # sizes times this.
+        self.scale = scale
         self.procs = []
         home = os.path.join(self.dir, "home")
         runtime = os.path.join(self.dir, "runtime")
@@ -78,8 +82,14 @@ class Session:
         # As root the program runs only with the engine's sandbox turned off, as Qt's switch says.
         if os.geteuid() == 0:
             self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        if scale != 1:
+            self.env["QT_SCALE_FACTOR"] = str(scale)
         self.home = home
         self.log = open(os.path.join(self.dir, "session.log"), "w")
+
+    def size(self, size):
+        """A size of the program's own in the screen's pixels."""
+        return tuple(int(v * self.scale) for v in size)
 
     def start(self, args, env=None, **kwargs):
         p = subprocess.Popen(args, env=env or self.env, stdout=self.log, stderr=self.log,
@@ -104,7 +114,7 @@ class Session:
                 continue
             r, w = os.pipe()
             p = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(w), "-screen", "0",
-                                  "1920x1080x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                  self.screen + "x24", "-nolisten", "tcp"], pass_fds=(w,),
                                  stderr=subprocess.DEVNULL, start_new_session=True)
             os.close(w)
             # The number once it listens; nothing, and the pipe closed, when it is taken.
@@ -217,9 +227,71 @@ def tray_kind(session, pid):
                  "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"], session.env)
     if "StatusNotifierItem" in items or re.search(r":1\.\d+", items):
         return "StatusNotifier item"
-    if any(w[3] <= 48 and w[4] <= 48 for w in windows_of(session, pid)):
+    if any(w[3] <= 48 * session.scale and w[4] <= 48 * session.scale for w in windows_of(session, pid)):
         return "XEmbed icon"
     return "no icon"
+
+
+def program_items(session, pid):
+    """The StatusNotifier items of the process: (service, path) each."""
+    out = run(["gdbus", "call", "--session", "-d", "org.kde.StatusNotifierWatcher", "-o",
+               "/StatusNotifierWatcher", "-m", "org.freedesktop.DBus.Properties.Get",
+               "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"], session.env)
+    items = []
+    for entry in re.findall(r"'([^']+)'", out):
+        service, _, path = entry.partition("/")
+        path = "/" + path.lstrip("/") if path else "/StatusNotifierItem"
+        owner = run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
+                     "/org/freedesktop/DBus", "-m",
+                     "org.freedesktop.DBus.GetConnectionUnixProcessID", service], session.env)
+        if re.search(r"uint32 %d\b" % pid, owner):
+            items.append((service, path))
+    return items
+
+
+def game_windows(session, pid):
+    return [w for w in windows_of(session, pid)
+            if w[5] == "Korvalin" and w[3] > session.size(LAUNCHER_SIZE)[0]]
+
+
+def f9_and_back(session, pid, game):
+    """F9 on the game, then back the way the player would come: from the task list where it
+    was minimised, else by the icon (a StatusNotifier item asked to activate itself, as its host
+    does on a click; an X tray icon clicked)."""
+    wid = str(game[0])
+    run(["xdotool", "windowactivate", "--sync", wid], session.env)
+    # A click on the title bar's free part too: some window managers (budgie-wm) refuse an
+    # activation that no input came with, and a key sent to a window without the focus is sent
+    # as an event that the program does not take.
+    k = session.scale
+    run(["xdotool", "mousemove", str(game[1] + int(300 * k)), str(game[2] + int(12 * k)), "click", "1"],
+        session.env)
+    run(["xdotool", "key", "--window", wid, "F9"], session.env)
+    if not wait_for(lambda: not game_windows(session, pid), 5):
+        return "F9 did not hide the game"
+    time.sleep(1)
+    if "_NET_WM_STATE_HIDDEN" in run(["xprop", "-id", wid, "_NET_WM_STATE"], session.env):
+        way = "minimised"
+        run(["xdotool", "windowactivate", wid], session.env)
+    else:
+        way = "hidden to the tray"
+        items = program_items(session, pid)
+        icons = [w for w in windows_of(session, pid)
+                 if w[3] <= 48 * session.scale and w[4] <= 48 * session.scale]
+        if items:
+            service, path = items[0]
+            run(["gdbus", "call", "--session", "-d", service, "-o", path, "-m",
+                 "org.kde.StatusNotifierItem.Activate", "0", "0"], session.env)
+        elif icons:
+            i = icons[0]
+            run(["xdotool", "mousemove", str(i[1] + i[3] // 2), str(i[2] + i[4] // 2), "click", "1"],
+                session.env)
+    back = wait_for(lambda: game_windows(session, pid), 10, 0.5)
+    if not back:
+        return way + ", not back"
+    b = back[0]
+    return way + (", back as it was" if b[1:5] == game[1:5] else
+                  ", back at %d,%d %dx%d (was %d,%d %dx%d)" % (b[1:5] + game[1:5]))
 
 
 def drag(session, box):
@@ -250,19 +322,20 @@ def quit_path(session, build, box):
     wait_for(lambda: listening_port(session, demo.pid, DEMO_PORT), 20)
     program = session.start([os.path.join(build, "bin", "korvalin")])
     launcher = wait_for(lambda: [w for w in windows_of(session, program.pid)
-                                 if (w[3], w[4]) == LAUNCHER_SIZE], 60, 0.5)
+                                 if (w[3], w[4]) == session.size(LAUNCHER_SIZE)], 60, 0.5)
     port = wait_for(lambda: listening_port(session, program.pid, 3581), 30)
     if not launcher or not port:
         return {"tray": "program did not start", "exit": "-"}
     send(port, "jumpto#" + "x" * 18 + "client://loadgame|http://127.0.0.1:%d/game/index.html?server=1" % DEMO_PORT)
-    game = wait_for(lambda: [w for w in windows_of(session, program.pid)
-                             if w[5] == "Korvalin" and w[3] > LAUNCHER_SIZE[0]], 60, 0.5)
+    game = wait_for(lambda: game_windows(session, program.pid), 60, 0.5)
     if not game:
         print(windows_of(session, program.pid), file=sys.stderr)
         return {"tray": "the game did not open", "exit": "-"}
     g = game[0]
     time.sleep(3)
     cells["tray"] = tray_kind(session, program.pid)
+    cells["f9"] = f9_and_back(session, program.pid, g)
+    g = (game_windows(session, program.pid) or [g])[0]
     game_port = wait_for(lambda: listening_port(session, program.pid, 10803), 10)
     # The balloon is the program's own window on an XEmbed tray, and a notification server's on
     # a StatusNotifier one: any new window counts.
@@ -272,7 +345,8 @@ def quit_path(session, build, box):
         balloon = wait_for(lambda: set(visible_windows(session)) - before, 5)
         cells["tray"] += "; balloon shown" if balloon else "; no balloon seen"
     # The cross, GraphicButton1 at (380, 2) on Panel3, 422 wide at the right of the title bar.
-    cross = (g[1] + g[3] - 2 - 422 + 380 + 16, g[2] + 2 + 2 + 13)
+    k = session.scale
+    cross = (g[1] + g[3] - int((2 + 422 - 380 - 16) * k), g[2] + int((2 + 2 + 13) * k))
     run(["xdotool", "mousemove", str(cross[0]), str(cross[1])], session.env)
     time.sleep(0.5)
     run(["xdotool", "click", "1"], session.env)
@@ -288,13 +362,14 @@ def quit_path(session, build, box):
     # platform theme), which the matrix does not measure here.
     run(["xdotool", "key", "--window", wid, "alt+y"], session.env)
     cells["show"] = "yes" if wait_for(lambda: session.root_property("_NET_SHOWING_DESKTOP") == "1", 5) else "no"
-    tip = wait_for(lambda: [w for w in windows_of(session, program.pid) if (w[3], w[4]) == TIP_SIZE], 6)
+    tip_size = session.size(TIP_SIZE)
+    tip = wait_for(lambda: [w for w in windows_of(session, program.pid) if (w[3], w[4]) == tip_size], 6)
     if not tip:
         cells["bubble"] = "not shown"
     else:
         t = tip[0]
-        corners = [(t[1], t[2]), (t[1] + TIP_SIZE[0], t[2]), (t[1], t[2] + TIP_SIZE[1]),
-                   (t[1] + TIP_SIZE[0], t[2] + TIP_SIZE[1])]
+        corners = [(t[1], t[2]), (t[1] + tip_size[0], t[2]), (t[1], t[2] + tip_size[1]),
+                   (t[1] + tip_size[0], t[2] + tip_size[1])]
         at_icon = box and any(box[0] <= x <= box[2] and box[1] <= y <= box[3] + 24 for x, y in corners)
         if at_icon:
             cells["bubble"] = "yes"
@@ -414,18 +489,72 @@ def cinnamon(s):
     s.start(["nemo-desktop"])
 
 
+def enlightenment(s):
+    """Enlightenment with its standard profile, given in the fresh home: without one, it starts
+    in its first-run wizard."""
+    s.env.update(XDG_CURRENT_DESKTOP="Enlightenment", E_CONF_PROFILE="standard")
+    config = os.path.join(s.home, ".e", "e", "config")
+    os.makedirs(config)
+    shutil.copytree("/usr/share/enlightenment/data/config/standard", os.path.join(config, "standard"))
+    s.start(["enlightenment_start"])
+
+
+def lxde(s):
+    s.env.update(XDG_CURRENT_DESKTOP="LXDE")
+    s.start(["openbox"])
+    wait_for(s.wm_running)
+    s.start(["lxpanel"])
+    s.start(["pcmanfm", "--desktop"])
+
+
+def budgie(s):
+    s.env.update(XDG_CURRENT_DESKTOP="Budgie:GNOME", XDG_SESSION_DESKTOP="budgie-desktop",
+                 LIBGL_ALWAYS_SOFTWARE="1")
+    s.start(["budgie-wm", "--x11", "--replace"])
+    wait_for(s.wm_running, 40)
+    s.start(["budgie-daemon"])
+    s.start(["budgie-panel", "--replace"])
+    s.start(["nemo-desktop"] if shutil.which("nemo-desktop") else ["pcmanfm", "--desktop"])
+
+
+def ukui(s):
+    s.env.update(XDG_CURRENT_DESKTOP="UKUI", XDG_SESSION_TYPE="x11")
+    s.start(["ukwm", "--replace"])
+    wait_for(s.wm_running)
+    s.start(["ukui-panel"])
+    s.start(["peony-qt-desktop"])
+
+
+def i3(s):
+    """i3 with its bar, whose tray (an X tray) is on the first screen, and PCManFM for the
+    desktop's icons below the tiles."""
+    config = os.path.join(s.dir, "i3.config")
+    with open(config, "w") as f:
+        f.write("font pango:monospace 8\nbar {\n    status_command true\n    tray_output primary\n}\n")
+    s.start(["i3", "-c", config])
+    wait_for(s.wm_running)
+    s.start(["pcmanfm", "--desktop"])
+
+
 DESKTOPS = {"gnome": ("GNOME Shell 43 on X11 (desktop-icons-ng, AppIndicator)", gnome),
             "cinnamon": ("Cinnamon 5.6", cinnamon),
             "kde": ("KDE Plasma 5.27", kde),
             "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)),
-            "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate)}
+            "xfce": ("Xfce 4.18", xfce), "mate": ("MATE 1.26", mate),
+            "enlightenment": ("Enlightenment 0.25", enlightenment),
+            "lxde": ("LXDE (openbox, lxpanel, PCManFM)", lxde),
+            "budgie": ("Budgie 10.7 (budgie-wm, budgie-panel)", budgie),
+            "ukui": ("UKUI 3.0 (ukwm, ukui-panel, peony)", ukui),
+            "i3": ("i3 4.22 with i3bar", i3),
+            "lxde-scaled": ("LXDE at 3840 x 2160, the program at QT_SCALE_FACTOR=2", lxde,
+                            {"screen": "3840x2160", "scale": 2})}
 
 
 def measure(build, key):
-    title, start = DESKTOPS[key]
+    title, start, *options = DESKTOPS[key]
     row = {"desktop": title}
     for drag_first in (False, True):
-        s = Session(key)
+        s = Session(key, **(options[0] if options else {}))
         try:
             s.start_x()
             shortcut(s, build)
@@ -440,7 +569,8 @@ def measure(build, key):
                 row["drag"] = cells.get("bubble", "-") if box else "icon not dragged"
             else:
                 cells = quit_path(s, build, box)
-                row.update(tray=cells.get("tray", "-"), show=cells.get("show", "-"),
+                row.update(tray=cells.get("tray", "-"), f9=cells.get("f9", "-"),
+                           show=cells.get("show", "-"),
                            first=cells.get("bubble", "-"), exit=cells.get("exit", "-"))
         finally:
             s.close()
@@ -450,11 +580,12 @@ def measure(build, key):
 def main():
     build = os.path.abspath(sys.argv[1])
     keys = sys.argv[2:] or list(DESKTOPS)
-    print("| desktop | tray and balloon | show desktop | bubble at the icon on a first run | after a drag | exit 0 |")
-    print("|---|---|---|---|---|---|")
+    print("| desktop | tray and balloon | F9 | show desktop | bubble at the icon on a first run | after a drag | exit 0 |")
+    print("|---|---|---|---|---|---|---|")
     for key in keys:
         r = measure(build, key)
-        print("| %s | %s | %s | %s | %s | %s |" % (r["desktop"], r.get("tray", "-"), r.get("show", "-"),
+        print("| %s | %s | %s | %s | %s | %s | %s |" % (r["desktop"], r.get("tray", "-"), r.get("f9", "-"),
+                                                   r.get("show", "-"),
                                                    r.get("first", "-"), r.get("drag", "-"), r.get("exit", "-")),
               flush=True)
 

@@ -1,5 +1,7 @@
 #include "platform/desktop/NotificationService.h"
 
+#include "platform/desktop/BoundedFile.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -36,6 +38,18 @@ bool StatusNotifierHostRegistered(std::chrono::milliseconds budget)
     call << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
     const auto registered = Ask(call, budget);
     return registered && registered->toBool();
+}
+
+std::optional<std::string> StatusNotifierWatcherProgram(std::chrono::milliseconds budget)
+{
+    auto call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetConnectionUnixProcessID"));
+    call << QStringLiteral("org.kde.StatusNotifierWatcher");
+    const auto pid = Ask(call, budget);
+    if (!pid || pid->toUInt() == 0)
+        return std::nullopt;
+    return ReadRegularFile("/proc/" + std::to_string(pid->toUInt()) + "/comm", 64);
 }
 
 std::optional<bool> NotificationBodyMarkup(std::chrono::milliseconds budget)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 // What the session bus tells of the desktop's notification area and notification service, each
 // asked within a budget on the calling thread. Without a session bus, or without an answer in
@@ -13,6 +14,10 @@ namespace desktop {
 // notification service (org.freedesktop.Notifications). Qt decides so once per process, when its
 // first tray icon is made; asked right after that, this gives the same answer.
 bool StatusNotifierHostRegistered(std::chrono::milliseconds budget);
+
+// The name of the program that runs the session's StatusNotifier watcher (its /proc/PID/comm),
+// or nothing when no watcher answers in time.
+std::optional<std::string> StatusNotifierWatcherProgram(std::chrono::milliseconds budget);
 
 // Whether the notification service reads markup in a notification's body (its "body-markup"
 // capability); nothing when no service answers.

@@ -160,6 +160,8 @@ TEST_F(GameKeys, F9HidesWithTheBalloonAndTheTrayIconsDoubleClickBringsItBack)
     ClickTrayIcon(*icon, 2);
     EXPECT_TRUE(WaitUntil([&] { return m_window->isVisible(); }));
     EXPECT_FALSE(m_window->isMaximized());
+    // The balloon goes with the game's return; it would stand for its 10 s over the window.
+    EXPECT_TRUE(BalloonTexts().isEmpty()) << ::testing::PrintToString(BalloonTexts());
 
     // Once more with the hide button.
     ASSERT_TRUE(FocusPage());

@@ -75,16 +75,54 @@ protected:
         ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
             << "F9 did not hide the game window";
         m_x->SaveScreenshot(ArtefactDir() / "01-hidden-to-the-tray.png");
-        // The balloon goes to the desktop's notification service.
+        // The balloon goes to the desktop's notification service, and tells of the single click
+        // and of the screen's edge the tray's panel takes.
         const std::string notifications = std::getenv("KORVALIN_SNI_NOTIFICATIONS");
-        EXPECT_TRUE(WaitFor([&] {
-            return ReadFile(notifications) == "游戏已经最小化 | 恢复请双击右下角游戏图标。\n";
-        })) << "the notifications: "
-            << ReadFile(notifications);
+        const std::string shown = "游戏已经最小化 | 恢复请单击屏幕下方的游戏图标。\n";
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(notifications) == shown; }))
+            << "the notifications: " << ReadFile(notifications);
         m_x->Click(item->center());
         EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
             << "a single click on the StatusNotifier item did not bring the game back";
+        // Withdrawn, so that it stands over none of the game window's buttons.
+        EXPECT_TRUE(WaitFor([&] {
+            return ReadFile(notifications) == shown + "closed | 游戏已经最小化\n";
+        })) << "the notifications: "
+            << ReadFile(notifications);
         ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the restored game does not have the keys";
+    }
+
+    // A page's balloon that comes while the game is hidden takes the place of the hidden
+    // game's one, and goes with the game's return as that one would.
+    void ShowAPagesBalloonWhileHiddenAndSeeItGoWithTheGame()
+    {
+        std::optional<std::uint16_t> port;
+        ASSERT_TRUE(WaitFor([&] { return (port = ProgramPortFrom(kFirstGamePort)).has_value(); }))
+            << "the game window listens on no port from " << kFirstGamePort;
+        const std::string notifications = std::getenv("KORVALIN_SNI_NOTIFICATIONS");
+        const std::string before = ReadFile(notifications);
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F9")) << "the game window is not active";
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "F9 did not hide the game window";
+        const std::string hidden = before + "游戏已经最小化 | 恢复请单击屏幕下方的游戏图标。\n";
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(notifications) == hidden; }))
+            << "the notifications: " << ReadFile(notifications);
+        LoopbackClient plugin;
+        ASSERT_TRUE(WaitFor([&] {
+            return plugin.Connect(*port) && plugin.Send(Utf16Le(u"check")) &&
+                   plugin.Read(7, 2s).bytes == "count:1";
+        })) << "the game window does not serve a connection";
+        ASSERT_TRUE(plugin.Send(Utf16Le(u"showTip#星辰#欢迎回来#1")));
+        const std::string tip = hidden + "星辰 | 欢迎回来\n";
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(notifications) == tip; }))
+            << "the notifications: " << ReadFile(notifications);
+        const auto item = StatusNotifierItem();
+        ASSERT_TRUE(item) << "the program's item left the tray";
+        m_x->Click(item->center());
+        EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "a single click on the StatusNotifier item did not bring the game back";
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(notifications) == tip + "closed | 星辰\n"; }))
+            << "the notifications: " << ReadFile(notifications);
     }
 
     // A page's balloon full of markup: the notification service gets a title and a body that
@@ -334,6 +372,8 @@ TEST_F(OtherDesktops, StatusNotifierTray)
            [this] { HideWithF9AndComeBackWithASingleClickOnTheItem(); }},
           {"a page's balloon of markup reads as text",
            [this] { ShowABalloonOfMarkupThroughTheNotificationService(); }},
+          {"a page's balloon while hidden goes with the game's return",
+           [this] { ShowAPagesBalloonWhileHiddenAndSeeItGoWithTheGame(); }},
           {"the desktop", [this] { KeepTheScreen(); }}});
 }
 
@@ -357,6 +397,22 @@ TEST_F(OtherDesktops, NoTray)
           {"F9 minimises, the task list brings back",
            [this] { MinimiseWithF9AndComeBackFromTheTaskList(); }},
           {"the desktop", [this] { KeepTheScreen(); }}});
+}
+
+// A StatusNotifier tray whose host passes on no click, as Enlightenment's: F9 minimises the game
+// as where no tray runs, and shows no balloon.
+TEST_F(OtherDesktops, StatusNotifierHostWithoutClicks)
+{
+    Play({{"start the game", [this] { StartTheGame(); }},
+          {"the item on the tray",
+           [this] {
+               ASSERT_TRUE(WaitFor([&] { return StatusNotifierItem().has_value(); }))
+                   << "the program's icon never reached the StatusNotifier tray";
+           }},
+          {"F9 minimises, the task list brings back",
+           [this] { MinimiseWithF9AndComeBackFromTheTaskList(); }},
+          {"no balloon",
+           [this] { EXPECT_EQ(ReadFile(std::getenv("KORVALIN_SNI_NOTIFICATIONS")), ""); }}});
 }
 
 TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)

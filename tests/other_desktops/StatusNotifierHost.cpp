@@ -1,9 +1,12 @@
 // A StatusNotifier tray for the desktop tests: the session bus's watcher, which items register
-// with, and a host that shows each item as a small window at the bottom right of the screen and
-// asks the item to activate itself when that window is clicked, as the StatusNotifier panels of
-// Xfce, MATE and KDE do; and the notification service such a desktop has, which takes the
-// items' balloons and writes them, a line each, to the file KORVALIN_SNI_NOTIFICATIONS names
-// (emptied at the start). Started by scripts/xsession.sh when KORVALIN_TRAY is "sni".
+// with, and a host that shows each item as a small window at the bottom right of the screen, a
+// panel's that reserves its strip of the screen's bottom edge, and asks the item to activate
+// itself when that window is clicked, as the StatusNotifier panels of Xfce, MATE and KDE do; and
+// the notification service such a desktop has, which takes the items' balloons and writes them,
+// a line each, to the file KORVALIN_SNI_NOTIFICATIONS names (emptied at the start): "title |
+// body" for one shown, "closed | title" for one its sender withdrew. Started by
+// scripts/xsession.sh when KORVALIN_TRAY is "sni". KORVALIN_SNI_HOST_PROGRAM, when set, is the
+// process name it runs under, that of the desktop whose tray it stands for.
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,14 +16,60 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <sys/prctl.h>
+#include <xcb/xcb.h>
 
 namespace {
 
 constexpr int kSide = 24;
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name)
+{
+    const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// A panel's window: of the dock type, and the strip below its top kept free of other windows.
+void MakePanel(QWidget& window)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return;
+    xcb_connection_t* c = x11->connection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_atom_t dock = Atom(c, "_NET_WM_WINDOW_TYPE_DOCK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                        32, 1, &dock);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect at = window.geometry();
+    // left, right, top, bottom, then the start and end of each along its edge.
+    const std::uint32_t strut[12] = {0,
+                                     0,
+                                     0,
+                                     std::uint32_t(screen.bottom() + 1 - at.top()),
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     0,
+                                     std::uint32_t(at.left()),
+                                     std::uint32_t(at.right())};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_STRUT_PARTIAL"),
+                        XCB_ATOM_CARDINAL, 32, 12, strut);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, Atom(c, "_NET_WM_STRUT"), XCB_ATOM_CARDINAL,
+                        32, 4, strut);
+    xcb_flush(c);
+}
 
 // One item on the tray: a click activates it, at the point clicked, as a host does.
 class ItemWindow : public QWidget
@@ -35,6 +84,7 @@ public:
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         setGeometry(screen.right() - (index + 1) * (kSide + 4), screen.bottom() - kSide - 2, kSide,
                     kSide);
+        MakePanel(*this);
     }
 
 protected:
@@ -151,16 +201,20 @@ public slots:
         Q_UNUSED(actions);
         Q_UNUSED(hints);
         Q_UNUSED(timeout);
-        if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS")) {
-            if (std::FILE* out = std::fopen(file, "a")) {
-                std::fprintf(out, "%s | %s\n", summary.toUtf8().constData(),
-                             body.toUtf8().constData());
-                std::fclose(out);
-            }
-        }
-        return replaces ? replaces : ++m_last;
+        Write(summary, body);
+        // The one it replaces goes, or a new one comes where it is gone already.
+        const uint id = replaces && m_shown.count(replaces) ? replaces : ++m_last;
+        m_shown[id] = summary;
+        return id;
     }
-    void CloseNotification(uint) {}
+    void CloseNotification(uint id)
+    {
+        const auto shown = m_shown.find(id);
+        if (shown == m_shown.end())
+            return;
+        Write(QStringLiteral("closed"), shown->second);
+        m_shown.erase(shown);
+    }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
     {
         vendor = QStringLiteral("korvalin tests");
@@ -170,13 +224,28 @@ public slots:
     }
 
 private:
+    static void Write(const QString& first, const QString& second)
+    {
+        if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS")) {
+            if (std::FILE* out = std::fopen(file, "a")) {
+                std::fprintf(out, "%s | %s\n", first.toUtf8().constData(),
+                             second.toUtf8().constData());
+                std::fclose(out);
+            }
+        }
+    }
+
     uint m_last = 0;
+    // The notifications up, by id: their titles.
+    std::map<uint, QString> m_shown;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const char* program = std::getenv("KORVALIN_SNI_HOST_PROGRAM"))
+        ::prctl(PR_SET_NAME, program, 0, 0, 0);
     QApplication app(argc, argv);
     if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS"))
         if (std::FILE* out = std::fopen(file, "w"))

@@ -1,0 +1,81 @@
+#include "platform/desktop/DesktopNotification.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace desktop {
+namespace {
+
+// How long the service may take to answer; nothing waits for it meanwhile.
+constexpr int kAnswerBudgetMs = 5000;
+
+QDBusMessage Call(const char* method)
+{
+    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
+                                               QStringLiteral("/org/freedesktop/Notifications"),
+                                               QStringLiteral("org.freedesktop.Notifications"),
+                                               QString::fromLatin1(method));
+    call.setAutoStartService(false);
+    return call;
+}
+
+} // namespace
+
+DesktopNotification::DesktopNotification(QObject* parent) : QObject(parent) {}
+
+void DesktopNotification::Show(const QString& iconName, const QString& title, const QString& body,
+                               Urgency urgency, int timeoutMilliseconds)
+{
+    const auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency)));
+    auto call = Call("Notify");
+    call << QCoreApplication::applicationName() << m_id << iconName << title << body
+         << QStringList() << hints << timeoutMilliseconds;
+    const quint64 serial = ++m_lastSerial;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerBudgetMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, serial](QDBusPendingCallWatcher* w) { Answered(w, serial); });
+}
+
+void DesktopNotification::Close()
+{
+    m_settled = m_lastSerial;
+    if (m_id != 0)
+        Withdraw(m_id);
+    m_id = 0;
+}
+
+void DesktopNotification::Answered(QDBusPendingCallWatcher* watcher, quint64 serial)
+{
+    watcher->deleteLater();
+    const QDBusPendingReply<uint> reply = *watcher;
+    if (reply.isError())
+        return;
+    const uint id = reply.value();
+    // Replaced by a later one whose answer is still to come, or withdrawn already.
+    if (serial <= m_settled || serial < m_lastSerial) {
+        if (id != m_id)
+            Withdraw(id);
+        return;
+    }
+    m_id = id;
+}
+
+void DesktopNotification::Withdraw(uint id)
+{
+    const auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    auto call = Call("CloseNotification");
+    call << id;
+    bus.asyncCall(call, kAnswerBudgetMs);
+}
+
+} // namespace desktop

@@ -1,5 +1,7 @@
 #include "platform/desktop/StatusNotifierHosts.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -42,7 +44,6 @@ const HostCase kHostCases[] = {
     {"NoWatcherProgramKnown", "", true},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostActivatesItemsTest, testing::ValuesIn(kHostCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HostActivatesItemsTest, testing::ValuesIn(kHostCases), CaseName());
 
 } // namespace

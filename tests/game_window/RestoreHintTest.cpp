@@ -1,5 +1,7 @@
 #include "game_window/RestoreHint.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -78,8 +80,7 @@ const TextCase kTextCases[] = {
     {"XEmbedNowhereKnown", TrayKind::XEmbed, {}, u"恢复请双击通知区域中的游戏图标。"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreHintTextTest, testing::ValuesIn(kTextCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreHintTextTest, testing::ValuesIn(kTextCases), CaseName());
 
 struct IconCase
 {
@@ -142,8 +143,7 @@ const IconCase kIconCases[] = {
     {"NoScreen", {0, 0, 0, 0}, {10, 10, 24, 24}, std::nullopt},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, RestoreHintFromIconTest, testing::ValuesIn(kIconCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RestoreHintFromIconTest, testing::ValuesIn(kIconCases), CaseName());
 
 struct WorkAreaCase
 {
@@ -185,6 +185,6 @@ const WorkAreaCase kWorkAreaCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestoreHintFromWorkAreaTest, testing::ValuesIn(kWorkAreaCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 } // namespace

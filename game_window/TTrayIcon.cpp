@@ -49,4 +49,5 @@ void TTrayIcon::ShowBalloonHint()
         balloon::ForRoute(m_balloonTitle.toStdU16String(), m_balloonHint.toStdU16String(), Route());
     showMessage(QString::fromStdU16String(shown.title), QString::fromStdU16String(shown.text),
                 MessageIconFor(m_balloonFlags), m_balloonTimeout);
+    emit BalloonShown();
 }

@@ -4,6 +4,7 @@
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/GameGeometry.h"
+#include "game_window/NotificationBalloons.h"
 #include "game_window/QtMessageAdapter.h"
 #include "game_window/TTrayIcon.h"
 #include "game_window/YesNoBox.h"
@@ -126,6 +127,18 @@ TForm2::TForm2(desktop::DesktopServices& services)
 {
     BuildControls();
     WireServer();
+    // A click on a page notification's balloon brings the game to the player.
+    new NotificationBalloons(
+        *TrayIcon1,
+        [this] {
+            if (!isVisible())
+                RestoreFromTray();
+            else if (isMinimized())
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            raise();
+            activateWindow();
+        },
+        this);
 
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
     m_workWidth = workArea.width();

@@ -5,6 +5,7 @@
 #include "PageDialogs.h"
 #include "PageRecovery.h"
 #include "PageReports.h"
+#include "PermissionAnswers.h"
 #include "SharedProfile.h"
 #include "TrustedHosts.h"
 #include "WebAddress.h"
@@ -231,6 +232,7 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
       view(new QWebEngineView(browser)), input(view), stack(new QStackedLayout(browser))
 {
     page->scripts().insert(browser::PageReportScript());
+    browser::AnswerPermissionRequests(*page);
     view->setPage(page.get());
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(view);

@@ -106,6 +106,8 @@ void LocalHttpServer::Read(int connection)
         for (const auto& line : lines.mid(1)) {
             if (line.toLower().startsWith("cookie:"))
                 request.cookie = line.mid(7).trimmed();
+            else if (line.toLower().startsWith("user-agent:"))
+                request.userAgent = line.mid(11).trimmed();
         }
         m_requests.append(request);
 

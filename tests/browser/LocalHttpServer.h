@@ -30,7 +30,8 @@ public:
     {
         QByteArray path;
         QByteArray query;
-        QByteArray cookie; // the Cookie header, empty when none came
+        QByteArray cookie;    // the Cookie header, empty when none came
+        QByteArray userAgent; // the User-Agent header, empty when none came
         int connection = 0;
     };
 

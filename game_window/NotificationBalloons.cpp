@@ -4,14 +4,20 @@
 #include "game_window/TTrayIcon.h"
 #include "platform/browser/SharedProfile.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <QStyleHints>
 #include <QWebEngineNotification>
 #include <QWebEngineProfile>
+#include <QWidget>
 
-NotificationBalloons::NotificationBalloons(TTrayIcon& tray, std::function<void()> bringForward,
-                                           QObject* parent)
-    : QObject(parent), m_tray(tray), m_bringForward(std::move(bringForward))
+NotificationBalloons::NotificationBalloons(TTrayIcon& tray, QWidget& window,
+                                           std::function<void()> restore, QObject* parent)
+    : QObject(parent), m_tray(tray), m_window(window), m_restore(std::move(restore))
 {
+    m_clickSettles.setSingleShot(true);
+    m_clickSettles.setInterval(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    connect(&m_clickSettles, &QTimer::timeout, this, [this] { BringWindowForward(); });
     m_timeout.setSingleShot(true);
     connect(&m_timeout, &QTimer::timeout, this, [this] { Finish(); });
     // Whatever balloon the icon shows next takes the place of the notification's.
@@ -63,8 +69,18 @@ void NotificationBalloons::Clicked()
         return;
     const std::unique_ptr<QWebEngineNotification> clicked = std::move(m_shown);
     m_timeout.stop();
-    m_bringForward();
+    m_clickSettles.start();
     clicked->click();
     // The balloon is gone with the click.
     clicked->close();
+}
+
+void NotificationBalloons::BringWindowForward()
+{
+    if (!m_window.isVisible())
+        m_restore();
+    else if (m_window.isMinimized())
+        m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    m_window.raise();
+    m_window.activateWindow();
 }

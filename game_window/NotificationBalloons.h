@@ -6,6 +6,7 @@
 #include <memory>
 
 class QWebEngineNotification;
+class QWidget;
 class TTrayIcon;
 
 // The web pages' notifications as the game window's balloons. The shared profile hands every
@@ -23,8 +24,9 @@ class NotificationBalloons : public QObject
     Q_OBJECT
 
 public:
-    // Becomes the shared profile's notification presenter, for as long as it lives.
-    NotificationBalloons(TTrayIcon& tray, std::function<void()> bringForward,
+    // Becomes the shared profile's notification presenter, for as long as it lives. The
+    // window is the game window; restore brings it back from the tray as the icon's click does.
+    NotificationBalloons(TTrayIcon& tray, QWidget& window, std::function<void()> restore,
                          QObject* parent = nullptr);
     ~NotificationBalloons() override;
 
@@ -34,10 +36,16 @@ private:
     // Fires the shown notification's close event and forgets it.
     void Finish();
     void Clicked();
+    void BringWindowForward();
 
     TTrayIcon& m_tray;
-    std::function<void()> m_bringForward;
+    QWidget& m_window;
+    std::function<void()> m_restore;
     // The notification the tray's balloon shows now; none once another balloon took its place.
     std::unique_ptr<QWebEngineNotification> m_shown;
     QTimer m_timeout;
+    // The balloon's click comes while its button is still down, and a window shown under that
+    // grab never learns that it has the keyboard; Qt sees no release of that button either,
+    // since the balloon is gone by then. The window comes once a click's time has passed.
+    QTimer m_clickSettles;
 };

@@ -128,17 +128,7 @@ TForm2::TForm2(desktop::DesktopServices& services)
     BuildControls();
     WireServer();
     // A click on a page notification's balloon brings the game to the player.
-    new NotificationBalloons(
-        *TrayIcon1,
-        [this] {
-            if (!isVisible())
-                RestoreFromTray();
-            else if (isMinimized())
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-            raise();
-            activateWindow();
-        },
-        this);
+    new NotificationBalloons(*TrayIcon1, *this, [this] { RestoreFromTray(); }, this);
 
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
     m_workWidth = workArea.width();

@@ -131,7 +131,7 @@ void LocalHttpServer::Answer(int connection, const QByteArray& path)
         found != m_replies.cend() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
     if (!location.isEmpty())
         head = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n";
-    head += "Content-Type: text/html; charset=utf-8\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Cache-Control: " + reply.cacheControl + "\r\n";
     for (const auto& cookie : reply.setCookies)
         head += "Set-Cookie: " + cookie + "\r\n";

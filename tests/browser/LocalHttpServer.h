@@ -24,6 +24,7 @@ public:
         QByteArray body;
         QByteArray cacheControl = "no-store";
         QList<QByteArray> setCookies;
+        QByteArray contentType = "text/html; charset=utf-8";
     };
 
     struct Request

@@ -5,7 +5,6 @@
 
 #include <QApplication>
 
-
 namespace {
 
 using localserver::BalloonFlags;

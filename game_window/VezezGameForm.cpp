@@ -127,7 +127,8 @@ TForm2::TForm2(desktop::DesktopServices& services)
 {
     BuildControls();
     WireServer();
-    // A click on a page notification's balloon brings the game to the player.
+    // The pages' notifications become this window's balloons; a click on one brings the window
+    // back as the icon's click does.
     new NotificationBalloons(*TrayIcon1, *this, [this] { RestoreFromTray(); }, this);
 
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();

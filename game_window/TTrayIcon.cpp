@@ -103,6 +103,7 @@ void TTrayIcon::ShowBalloonHint()
                              m_balloonTimeout);
     else
         showMessage(title, text, icon, m_balloonTimeout);
+    emit BalloonShown();
 }
 
 void TTrayIcon::WithdrawBalloonHint()

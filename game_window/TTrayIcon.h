@@ -46,6 +46,10 @@ public:
 
     static QSystemTrayIcon::MessageIcon MessageIconFor(localserver::BalloonFlags flags);
 
+signals:
+    // ShowBalloonHint has shown a balloon, in the place of any shown before.
+    void BalloonShown();
+
 private:
     balloon::Route Route() const;
 

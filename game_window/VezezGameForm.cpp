@@ -3,6 +3,7 @@
 #include "assets/AssetNames.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/GameGeometry.h"
+#include "game_window/NotificationBalloons.h"
 #include "game_window/TTrayIcon.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
@@ -45,6 +46,9 @@ TForm2::TForm2(desktop::DesktopServices& services)
 {
     BuildControls();
     WireServer();
+    // The pages' notifications become this window's balloons; a click on one brings the window
+    // back as the icon's click does.
+    new NotificationBalloons(*TrayIcon1, *this, [this] { RestoreFromTray(); }, this);
 
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
     m_workWidth = workArea.width();

@@ -5,6 +5,7 @@
 #include "CookieStoreCheck.h"
 #include "NavigationPolicy.h"
 #include "PageReports.h"
+#include "ProductToken.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -78,6 +79,9 @@ QWebEngineProfile* CreateSharedProfile()
     profile->setPersistentStoragePath(storage);
     profile->setCachePath(UserDirectory(QStandardPaths::GenericCacheLocation));
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    // Pages and servers can tell that they run inside the program.
+    profile->setHttpUserAgent(QString::fromStdString(
+        WithProductToken(profile->httpUserAgent().toStdString(), KORVALIN_VERSION)));
     // Session cookies end with the program; the keeper carries them through a cache clearing.
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
     sharedCookieKeeper = new CookieKeeper(profile);

@@ -6,6 +6,7 @@
 #include "PageRecovery.h"
 #include "PageReports.h"
 #include "PageScripts.h"
+#include "PermissionAnswers.h"
 #include "ReportingPage.h"
 #include "SharedProfile.h"
 #include "TrustedHosts.h"
@@ -134,6 +135,7 @@ TWebBrowser::Impl::Impl(TWebBrowser* browser)
       view(new QWebEngineView(browser)), input(view), stack(new QStackedLayout(browser))
 {
     new browser::PageScripts(*page, browser::PageReportScript());
+    browser::AnswerPermissionRequests(*page);
     view->setPage(page.get());
     stack->setContentsMargins(0, 0, 0, 0);
     stack->addWidget(view);

@@ -915,4 +915,46 @@ TEST_F(Input, FocusGivenToTheBrowserGoesToThePage)
     EXPECT_TRUE(WaitUntil([&] { return browser.IsInside(QApplication::focusWidget()); }));
 }
 
+using PagesOfTheWeb = BrowserTest;
+
+// The permission comes at once and without a prompt: the trusted host's page has it, a frame of
+// another origin inside that page is refused, as where notifications are blocked.
+TEST_F(PagesOfTheWeb, OnlyTheTrustedHostsPagesMayShowNotifications)
+{
+    const auto asking = [](const QString& answers) {
+        return QStringLiteral("<script>Notification.requestPermission().then("
+                              "answer => fetch('%1?' + answer + '&now=' + Notification.permission)"
+                              ");</script>")
+            .arg(answers);
+    };
+    const QString ad = m_server->OtherOriginAddress(QStringLiteral("/ad.html"));
+    Serve("/ad.html", Page({}, asking(QStringLiteral("/ad-answer"))));
+    Serve("/game.html",
+          Page({}, asking(QStringLiteral("/game-answer")) +
+                       QStringLiteral("<iframe src=\"%1\"></iframe>").arg(ad.toHtmlEscaped())));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/game.html")));
+    EXPECT_EQ(NextQuery("/game-answer", 0), QStringLiteral("granted&now=granted"));
+    EXPECT_EQ(NextQuery("/ad-answer", 0), QStringLiteral("denied&now=denied"));
+    EXPECT_TRUE(m_lines.isEmpty()) << m_lines.join(", ").toStdString();
+}
+
+// Both the page's script and its server can tell that the page runs inside the program.
+TEST_F(PagesOfTheWeb, PagesAndServersSeeTheProductToken)
+{
+    Serve("/portal.html",
+          Page({}, "<script>fetch('/agent?' + encodeURIComponent(navigator.userAgent));</script>"));
+    Seen seen;
+    TWebBrowser& browser = NewBrowser(seen);
+    ASSERT_TRUE(NavigateAndWait(browser, seen, At("/portal.html")));
+    const QString token = QStringLiteral(" Korvalin/" KORVALIN_VERSION);
+    const QString script = NextQuery("/agent", 0);
+    EXPECT_TRUE(script.endsWith(token)) << script.toStdString();
+    EXPECT_TRUE(script.startsWith(QStringLiteral("Mozilla/5.0 "))) << script.toStdString();
+    EXPECT_EQ(script.count(QStringLiteral("Korvalin/")), 1) << script.toStdString();
+    ASSERT_EQ(m_server->Count("/portal.html"), 1);
+    EXPECT_EQ(QString::fromUtf8(m_server->Requests("/portal.html").at(0).userAgent), script);
+}
+
 } // namespace

@@ -76,7 +76,7 @@ protected:
         m_network.setProxy(QNetworkProxy::NoProxy);
         m_server.setProgram("python3");
         const QString serve = QStringLiteral(KORVALIN_SOURCE_DIR "/demo/serve.py");
-        m_server.setArguments({serve, "--port", "0", "--log", LogPath()});
+        m_server.setArguments({serve, "--port", "0", "--log", LogPath(), "--agents", AgentsPath()});
         m_server.setReadChannel(QProcess::StandardError);
         m_server.start();
         ASSERT_TRUE(m_server.waitForStarted(10000)) << m_server.errorString().toStdString();
@@ -98,6 +98,7 @@ protected:
     }
 
     QString LogPath() const { return m_dir.filePath("requests.log"); }
+    QString AgentsPath() const { return m_dir.filePath("agents.log"); }
     QUrl Url(const QString& path) const { return QUrl("http://" + m_host + path); }
 
     Reply Get(const QUrl& url)
@@ -336,6 +337,40 @@ TEST_F(DemoSite, LogRecordsEveryRequestInOrder)
               "GET " + redirect.toString(QUrl::RemoveScheme | QUrl::RemoveAuthority) + "\n" +
                   "GET /no/such/page.html\n"
                   "GET /cache/probe.html\n");
+}
+
+// The game's reports of its notifications have an answer, and both logs name every request, the
+// agents' log with the User-Agent it came with.
+TEST_F(DemoSite, AnswersTheGamesReportsAndLogsWhoAsked)
+{
+    QNetworkRequest request(Url("/game/report?notification=click&level=2"));
+    request.setHeader(QNetworkRequest::UserAgentHeader, "Probe/1.0 (X11)  Korvalin/1.2.4.5");
+    std::unique_ptr<QNetworkReply> reply(m_network.get(request));
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(reply->isFinished());
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 204);
+    EXPECT_TRUE(reply->readAll().isEmpty());
+
+    // The badge the portal's line "in the client" shows.
+    const Reply badge = Get(Url("/static/client.svg"));
+    EXPECT_EQ(badge.status, 200);
+    EXPECT_EQ(badge.contentType, "image/svg+xml");
+
+    QFile requests(LogPath());
+    ASSERT_TRUE(requests.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(requests.readAll()),
+              "GET /game/report?notification=click&level=2\nGET /static/client.svg\n");
+    QFile agents(AgentsPath());
+    ASSERT_TRUE(agents.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(agents.readAll()).split('\n');
+    ASSERT_GE(lines.size(), 2);
+    // Blanks inside the agent are one space: a line is the path, a space and the agent.
+    EXPECT_EQ(lines[0],
+              "/game/report?notification=click&level=2 Probe/1.0 (X11) Korvalin/1.2.4.5");
+    EXPECT_TRUE(lines[1].startsWith("/static/client.svg ")) << lines[1].toStdString();
 }
 
 } // namespace

@@ -42,6 +42,7 @@ void PlayersDay::SetUp()
     m_desktopFolder = m_home / "Desktop";
     m_opened = m_dir->path() / "opened";
     m_demoLog = ArtefactDir() / "demo-requests.log";
+    m_demoAgents = ArtefactDir() / "demo-agents.log";
     m_programLog = ArtefactDir() / "korvalin.log";
     fs::create_directories(m_desktopFolder);
     const auto runtime = m_dir->path() / "runtime";

@@ -136,6 +136,8 @@ protected:
     std::unique_ptr<ChildProcess> m_desktop;
     std::unique_ptr<ChildProcess> m_program;
     std::filesystem::path m_home, m_desktopFolder, m_opened, m_demoLog, m_programLog;
+    // The demo site's requests as "PATH USER-AGENT" lines.
+    std::filesystem::path m_demoAgents;
 
     QRect m_expectedGame;
     std::uint16_t m_expectedLauncherPort = 0;

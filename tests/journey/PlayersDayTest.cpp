@@ -42,10 +42,10 @@ void PlayersDay::StartTheDay()
     RestartDesktop();
     ASSERT_TRUE(m_desktop->Started()) << "pcmanfm did not start";
     const std::string serve = KORVALIN_SOURCE_DIR "/demo/serve.py";
-    m_demo = std::make_unique<ChildProcess>(std::vector<std::string>{"python3", serve, "--port",
-                                                                     std::to_string(kDemoPort),
-                                                                     "--log", m_demoLog.string()},
-                                            m_environment, ArtefactDir() / "demo.log");
+    m_demo = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"python3", serve, "--port", std::to_string(kDemoPort), "--log",
+                                 m_demoLog.string(), "--agents", m_demoAgents.string()},
+        m_environment, ArtefactDir() / "demo.log");
     ASSERT_TRUE(WaitFor([&] { return SomeoneListensOn(kDemoPort); }))
         << "the demo site does not listen";
 

@@ -8,7 +8,9 @@
 #include "support/Wait.h"
 
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QScreen>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -148,6 +150,94 @@ protected:
             "＜b＞星辰＜/b＞ ＆ ＜i＞试炼＜/i＞ | &lt;a href=\"http://x.test/\"&gt;"
             "领取&lt;/a&gt;&lt;img src=\"file:///etc/hostname\"&gt; &amp; "
             "&lt;b&gt;奖励&lt;/b&gt;\n";
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(notifications) == before + expected; }))
+            << "the notifications: " << ReadFile(notifications);
+    }
+
+    // The game's reports to its server of what became of its notifications.
+    std::size_t Reports(const std::string& query) const
+    {
+        return CountRequests(QRegularExpression(
+            QStringLiteral("^GET /game/report\\?%1$")
+                .arg(QRegularExpression::escape(QString::fromStdString(query)))));
+    }
+
+    // The player's first click into a game page starts the game and asks for the notification
+    // permission, which the game's host gets at once and without a prompt; PageUp takes the game
+    // on to level 2, which it announces in a notification.
+    void ReachTheNextLevelOnceThePermissionIsAsked()
+    {
+        const std::size_t asked = Reports("permission=granted");
+        // A click that lands while the page still loads is lost: the player clicks again.
+        auto lastClick = std::chrono::steady_clock::now() - 1h;
+        ASSERT_TRUE(WaitFor([&] {
+            if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                m_x->Click(m_game.geometry.center());
+                lastClick = std::chrono::steady_clock::now();
+            }
+            return Reports("permission=granted") > asked;
+        })) << "the game page was not granted the permission; "
+            << CountRequests(QRegularExpression("^GET /game/report")) << " reports";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "Prior")) << "the game window is not active";
+        ASSERT_TRUE(WaitFor([&] { return Reports("notification=show&level=2") > 0; }))
+            << "the game page's notification was not shown";
+    }
+
+    // The portal's script and its server both see that it runs inside the program.
+    void SeeTheProductTokenInThePortal()
+    {
+        const std::string token = " Korvalin/" KORVALIN_VERSION "\n";
+        const std::string agents = ReadFile(m_demoAgents);
+        const auto portal = agents.find("/portal/index.html ");
+        ASSERT_NE(portal, std::string::npos) << agents;
+        const auto end = agents.find('\n', portal);
+        EXPECT_EQ(agents.substr(end + 1 - token.size(), token.size()), token)
+            << agents.substr(portal, end - portal);
+        // The portal fetches the client's badge for its line "in the client" only when its
+        // script found the token in navigator.userAgent.
+        EXPECT_TRUE(
+            WaitFor([&] { return CountRequests(QRegularExpression("^GET /static/client.svg$")); }))
+            << "the portal did not find the product token in its user agent";
+    }
+
+    // The notification is Qt's balloon beside the X tray's icon. The player minimises the game
+    // and clicks the balloon: the game comes forward with the keys, and its page sees the
+    // notification's click and then its close.
+    void ClickTheNotificationsBalloonForTheMinimisedGame()
+    {
+        const auto before = Windows();
+        ASSERT_NO_FATAL_FAILURE(ReachTheNextLevelOnceThePermissionIsAsked());
+        const auto balloon = WaitForWindow([&](const XWindow& w) {
+            return !IsTrayIcon(w) && !IsGameWindow(w) &&
+                   std::none_of(before.begin(), before.end(),
+                                [&](const XWindow& b) { return b.id == w.id; });
+        });
+        ASSERT_TRUE(balloon) << "the notification showed no balloon; " << Scene();
+        m_x->SaveScreenshot(ArtefactDir() / "02-notification-balloon.png");
+        journey::Run({"xdotool", "windowminimize", std::to_string(m_game.id)}, m_environment);
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "the game window was not minimised";
+        ASSERT_EQ(Reports("notification=close&level=2"), 0u)
+            << "the balloon was gone before the click";
+        m_x->Click(balloon->geometry.center());
+        EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "the balloon's click did not bring the game forward; " << Scene();
+        EXPECT_TRUE(WaitFor([&] { return Reports("notification=click&level=2") == 1; }))
+            << "the page saw no click";
+        EXPECT_TRUE(WaitFor([&] { return Reports("notification=close&level=2") == 1; }))
+            << "the page saw no close";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the game came forward without the keys";
+    }
+
+    // The notification reaches the notification service as the text it is, as a page's
+    // "showTip" balloon does.
+    void SeeTheNotificationThroughTheNotificationService()
+    {
+        const std::string notifications = std::getenv("KORVALIN_SNI_NOTIFICATIONS");
+        const std::string before = ReadFile(notifications);
+        ASSERT_NO_FATAL_FAILURE(ReachTheNextLevelOnceThePermissionIsAsked());
+        const std::string expected = "星辰试炼 · 第 2 层 | &lt;第 2 层&gt; 星辰 &amp; "
+                                     "烬火都更多了，继续前进！\n";
         EXPECT_TRUE(WaitFor([&] { return ReadFile(notifications) == before + expected; }))
             << "the notifications: " << ReadFile(notifications);
     }
@@ -360,8 +450,11 @@ protected:
 TEST_F(OtherDesktops, XEmbedTray)
 {
     Play({{"start the game", [this] { StartTheGame(); }},
+          {"the portal sees the product token", [this] { SeeTheProductTokenInThePortal(); }},
           {"F9 hides, a single or a double click on the icon brings back",
            [this] { HideWithF9AndComeBackWithEitherClickOnTheIcon(); }},
+          {"a page's notification is a balloon whose click brings the game forward",
+           [this] { ClickTheNotificationsBalloonForTheMinimisedGame(); }},
           {"the desktop", [this] { KeepTheScreen(); }}});
 }
 
@@ -374,6 +467,8 @@ TEST_F(OtherDesktops, StatusNotifierTray)
            [this] { ShowABalloonOfMarkupThroughTheNotificationService(); }},
           {"a page's balloon while hidden goes with the game's return",
            [this] { ShowAPagesBalloonWhileHiddenAndSeeItGoWithTheGame(); }},
+          {"a page's notification reads as text",
+           [this] { SeeTheNotificationThroughTheNotificationService(); }},
           {"the desktop", [this] { KeepTheScreen(); }}});
 }
 

@@ -114,6 +114,8 @@ void LocalHttpServer::Read(int connection)
         for (const auto& line : lines.mid(1)) {
             if (line.toLower().startsWith("cookie:"))
                 request.cookie = line.mid(7).trimmed();
+            else if (line.toLower().startsWith("user-agent:"))
+                request.userAgent = line.mid(11).trimmed();
         }
         m_requests.append(request);
 
@@ -137,7 +139,7 @@ void LocalHttpServer::Answer(int connection, const QByteArray& path)
         found != m_replies.cend() ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 Not Found\r\n";
     if (!location.isEmpty())
         head = "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\n";
-    head += "Content-Type: text/html; charset=utf-8\r\n";
+    head += "Content-Type: " + reply.contentType + "\r\n";
     head += "Cache-Control: " + reply.cacheControl + "\r\n";
     for (const auto& cookie : reply.setCookies)
         head += "Set-Cookie: " + cookie + "\r\n";

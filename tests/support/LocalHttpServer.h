@@ -27,13 +27,15 @@ public:
         QByteArray body;
         QByteArray cacheControl = "no-store";
         QList<QByteArray> setCookies;
+        QByteArray contentType = "text/html; charset=utf-8";
     };
 
     struct Request
     {
         QByteArray path;
         QByteArray query;
-        QByteArray cookie; // the Cookie header, empty when none came
+        QByteArray cookie;    // the Cookie header, empty when none came
+        QByteArray userAgent; // the User-Agent header, empty when none came
         int connection = 0;
     };
 

@@ -1,5 +1,7 @@
 // 星辰试炼, the demo game: walk the hero over the board, collect stars, keep away from embers.
-// Arrow keys step, a mouse click sends the hero towards a cell, Enter starts, Escape pauses.
+// Arrow keys step, a mouse click sends the hero towards a cell, Enter starts, Escape pauses,
+// PageUp goes on to the next level. Each new level is announced in a notification, once the
+// player's first click has asked for the permission.
 //
 // Every key that reaches the page is noted in window.korvalinKeys (the key names, oldest first,
 // the last 100) and the last few are shown in #keys, separated by spaces; mouse presses are
@@ -45,6 +47,7 @@
   }, true);
 
   window.addEventListener("mousedown", function (event) {
+    askForNotifications();
     var mouse = window.korvalinMouse;
     mouse.clicks += 1;
     mouse.x = event.clientX;
@@ -58,6 +61,44 @@
     var id = fromQuery || (fromPath && fromPath[1]) || "1";
     document.getElementById("server").textContent = SERVERS[id] || "第 " + id + " 区";
   })();
+
+  // --- Notifications -----------------------------------------------------------------------
+
+  // The game tells its server what became of its notifications (and of the permission), as a
+  // game's statistics would; a browser without notifications simply sends nothing.
+  function report(what, value, level) {
+    var query = encodeURIComponent(what) + "=" + encodeURIComponent(value) +
+                (level ? "&level=" + level : "");
+    fetch("/game/report?" + query, { cache: "no-store" }).catch(function () {});
+  }
+
+  // Asked once, at the player's first click: a permission request wants the player's gesture.
+  var permissionAsked = false;
+  function askForNotifications() {
+    if (permissionAsked || !("Notification" in window))
+      return;
+    permissionAsked = true;
+    if (Notification.permission !== "default") {
+      report("permission", Notification.permission);
+      return;
+    }
+    Notification.requestPermission().then(function (answer) { report("permission", answer); });
+  }
+
+  function announceLevel(level) {
+    if (!("Notification" in window) || Notification.permission !== "granted")
+      return;
+    var notice = new Notification("星辰试炼 · 第 " + level + " 层", {
+      body: "<第 " + level + " 层> 星辰 & 烬火都更多了，继续前进！",
+      tag: "info"
+    });
+    notice.onshow = function () { report("notification", "show", level); };
+    notice.onclick = function () {
+      window.focus();
+      report("notification", "click", level);
+    };
+    notice.onclose = function () { report("notification", "close", level); };
+  }
 
   // --- The board ---------------------------------------------------------------------------
 
@@ -206,9 +247,14 @@
     burst(game.hero, "#f7dc8a", now);
     var level = 1 + Math.floor(game.score / POINTS_PER_LEVEL);
     if (level > game.level)
-      game.level = level;
+      reachLevel(level);
     fillBoard();
     showStats();
+  }
+
+  function reachLevel(level) {
+    game.level = level;
+    announceLevel(level);
   }
 
   function checkHit(now) {
@@ -475,6 +521,13 @@
     } else if (event.key === "Enter") {
       if (game.state === "title" || game.state === "over")
         newGame(now);
+    } else if (event.key === "PageUp") {
+      // Practice: straight on to the next level.
+      if (game.state === "playing") {
+        reachLevel(game.level + 1);
+        fillBoard();
+        showStats();
+      }
     } else if (event.key === "Escape") {
       if (game.state === "playing")
         setState("paused");

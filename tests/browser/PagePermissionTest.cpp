@@ -1,4 +1,5 @@
 #include "platform/browser/PagePermission.h"
+#include "support/CaseName.h"
 
 #include "platform/browser/ProductToken.h"
 
@@ -49,8 +50,7 @@ const OriginCase kOriginCases[] = {
     {"ProgramsOwnScheme", "qrc://", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Origins, NotificationPermission, testing::ValuesIn(kOriginCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Origins, NotificationPermission, testing::ValuesIn(kOriginCases), CaseName());
 
 TEST(ProductToken, EndsTheEnginesUserAgentOnce)
 {

@@ -928,9 +928,9 @@ TEST_F(PagesOfTheWeb, OnlyTheTrustedHostsPagesMayShowNotifications)
             .arg(answers);
     };
     const QString ad = m_server->OtherOriginAddress(QStringLiteral("/ad.html"));
-    Serve("/ad.html", Page({}, asking(QStringLiteral("/ad-answer"))));
+    Serve("/ad.html", HtmlPage({}, asking(QStringLiteral("/ad-answer"))));
     Serve("/game.html",
-          Page({}, asking(QStringLiteral("/game-answer")) +
+          HtmlPage({}, asking(QStringLiteral("/game-answer")) +
                        QStringLiteral("<iframe src=\"%1\"></iframe>").arg(ad.toHtmlEscaped())));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
@@ -944,7 +944,7 @@ TEST_F(PagesOfTheWeb, OnlyTheTrustedHostsPagesMayShowNotifications)
 TEST_F(PagesOfTheWeb, PagesAndServersSeeTheProductToken)
 {
     Serve("/portal.html",
-          Page({}, "<script>fetch('/agent?' + encodeURIComponent(navigator.userAgent));</script>"));
+          HtmlPage({}, "<script>fetch('/agent?' + encodeURIComponent(navigator.userAgent));</script>"));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/portal.html")));

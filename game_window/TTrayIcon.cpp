@@ -59,6 +59,8 @@ TTrayIcon::TTrayIcon(QObject* parent)
     // they can be withdrawn.
     if (m_statusNotifierItem) {
         m_notification = new desktop::DesktopNotification(this);
+        connect(m_notification, &desktop::DesktopNotification::Clicked, this,
+                &QSystemTrayIcon::messageClicked);
         m_passesOnClicks = desktop::HostActivatesItems(
             desktop::StatusNotifierWatcherProgram(kBusBudget).value_or(std::string()));
     }

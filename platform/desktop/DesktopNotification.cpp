@@ -13,19 +13,29 @@ namespace {
 // How long the service may take to answer; nothing waits for it meanwhile.
 constexpr int kAnswerBudgetMs = 5000;
 
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// The action a service invokes when the notification itself is clicked.
+const QString kDefaultAction = QStringLiteral("default");
+
 QDBusMessage Call(const char* method)
 {
-    auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                               QStringLiteral("/org/freedesktop/Notifications"),
-                                               QStringLiteral("org.freedesktop.Notifications"),
-                                               QString::fromLatin1(method));
+    auto call =
+        QDBusMessage::createMethodCall(kInterface, kPath, kInterface, QString::fromLatin1(method));
     call.setAutoStartService(false);
     return call;
 }
 
 } // namespace
 
-DesktopNotification::DesktopNotification(QObject* parent) : QObject(parent) {}
+DesktopNotification::DesktopNotification(QObject* parent) : QObject(parent)
+{
+    // Any sender's signal reaches the slot, which takes only the answering service's: naming the
+    // service here would have Qt ask the bus for its owner and wait for the answer.
+    QDBusConnection::sessionBus().connect(QString(), kPath, kInterface,
+                                          QStringLiteral("ActionInvoked"), this,
+                                          SLOT(ActionInvoked(uint, QString, QDBusMessage)));
+}
 
 void DesktopNotification::Show(const QString& iconName, const QString& title, const QString& body,
                                Urgency urgency, int timeoutMilliseconds)
@@ -37,7 +47,7 @@ void DesktopNotification::Show(const QString& iconName, const QString& title, co
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency)));
     auto call = Call("Notify");
     call << QCoreApplication::applicationName() << m_id << iconName << title << body
-         << QStringList() << hints << timeoutMilliseconds;
+         << QStringList{kDefaultAction, QString()} << hints << timeoutMilliseconds;
     const quint64 serial = ++m_lastSerial;
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kAnswerBudgetMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -66,6 +76,16 @@ void DesktopNotification::Answered(QDBusPendingCallWatcher* watcher, quint64 ser
         return;
     }
     m_id = id;
+    m_service = reply.reply().service();
+}
+
+void DesktopNotification::ActionInvoked(uint id, const QString& action, const QDBusMessage& message)
+{
+    if (id == 0 || id != m_id || action != kDefaultAction || message.service() != m_service)
+        return;
+    // The service takes a clicked notification down itself.
+    m_id = 0;
+    emit Clicked();
 }
 
 void DesktopNotification::Withdraw(uint id)

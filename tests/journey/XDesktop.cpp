@@ -20,13 +20,25 @@ std::vector<std::string> Lines(const std::string& text)
 
 std::vector<XWindow> XDesktop::VisibleWindows(pid_t pid) const
 {
+    // The empty pattern matches any title.
+    return Search({"--pid", std::to_string(pid), ""});
+}
+
+std::vector<XWindow> XDesktop::VisibleWindowsNamed(const std::string& pattern) const
+{
+    return Search({"--name", pattern});
+}
+
+std::vector<XWindow> XDesktop::Search(const std::vector<std::string>& conditions) const
+{
     // One run for the whole list: every window's geometry block, then every window's name, in
-    // the same order. Every condition must hold, and the empty pattern matches any title. A
-    // window that goes while xdotool walks the tree fails the whole run: the list is then empty
-    // for this once, and the caller's wait asks again.
-    auto result = Run({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid),
-                       "", "getwindowgeometry", "--shell", "%@", "getwindowname", "%@"},
-                      m_environment);
+    // the same order. Every condition must hold. A window that goes while xdotool walks the tree
+    // fails the whole run: the list is then empty for this once, and the caller's wait asks
+    // again.
+    std::vector<std::string> command{"xdotool", "search", "--all", "--onlyvisible"};
+    command.insert(command.end(), conditions.begin(), conditions.end());
+    command.insert(command.end(), {"getwindowgeometry", "--shell", "%@", "getwindowname", "%@"});
+    auto result = Run(command, m_environment);
     std::vector<XWindow> windows;
     if (result.exitCode != 0)
         return windows;

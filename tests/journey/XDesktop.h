@@ -36,6 +36,8 @@ public:
 
     // The viewable top-level and embedded windows that the process put on the screen.
     std::vector<XWindow> VisibleWindows(pid_t pid) const;
+    // The viewable windows of any process whose title matches the regular expression.
+    std::vector<XWindow> VisibleWindowsNamed(const std::string& pattern) const;
 
     void Click(QPoint at) const;
     void DoubleClick(QPoint at) const;
@@ -53,6 +55,9 @@ public:
     QImage SaveScreenshot(const std::filesystem::path& file) const;
 
 private:
+    // The viewable windows that meet xdotool search's conditions.
+    std::vector<XWindow> Search(const std::vector<std::string>& conditions) const;
+
     Environment m_environment;
 };
 

@@ -195,9 +195,9 @@ protected:
             << agents.substr(portal, end - portal);
         // The portal fetches the client's badge for its line "in the client" only when its
         // script found the token in navigator.userAgent.
-        EXPECT_TRUE(
-            WaitFor([&] { return CountRequests(QRegularExpression("^GET /static/client.svg$")); }))
-            << "the portal did not find the product token in its user agent";
+        EXPECT_TRUE(WaitFor([&] {
+            return CountRequests(QRegularExpression("^GET /static/client.svg$"));
+        })) << "the portal did not find the product token in its user agent";
     }
 
     // The notification is Qt's balloon beside the X tray's icon. The player minimises the game
@@ -230,16 +230,39 @@ protected:
     }
 
     // The notification reaches the notification service as the text it is, as a page's
-    // "showTip" balloon does.
-    void SeeTheNotificationThroughTheNotificationService()
+    // "showTip" balloon does. The player minimises the game and clicks the notification: the
+    // game comes forward with the keys, and its page sees the click and then the close.
+    void SeeTheNotificationThroughTheNotificationServiceAndClickIt()
     {
         const std::string notifications = std::getenv("KORVALIN_SNI_NOTIFICATIONS");
         const std::string before = ReadFile(notifications);
         ASSERT_NO_FATAL_FAILURE(ReachTheNextLevelOnceThePermissionIsAsked());
         const std::string expected = "星辰试炼 · 第 2 层 | &lt;第 2 层&gt; 星辰 &amp; "
                                      "烬火都更多了，继续前进！\n";
-        EXPECT_TRUE(WaitFor([&] { return ReadFile(notifications) == before + expected; }))
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(notifications) == before + expected; }))
             << "the notifications: " << ReadFile(notifications);
+        std::vector<XWindow> shown;
+        ASSERT_TRUE(WaitFor([&] {
+            shown = m_x->VisibleWindowsNamed("^Notification$");
+            return shown.size() == 1;
+        })) << "the notification service shows no notification that can be clicked";
+        journey::Run({"xdotool", "windowminimize", std::to_string(m_game.id)}, m_environment);
+        ASSERT_TRUE(WaitUntilGone([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "the game window was not minimised";
+        ASSERT_EQ(Reports("notification=close&level=2"), 0u)
+            << "the notification was gone before the click";
+        m_x->Click(shown[0].geometry.center());
+        EXPECT_TRUE(WaitFor([&] {
+            return ReadFile(notifications) == before + expected + "clicked | 星辰试炼 · 第 2 层\n";
+        })) << "the notifications: "
+            << ReadFile(notifications);
+        EXPECT_TRUE(WaitForWindow([&](const XWindow& w) { return IsGameWindow(w); }))
+            << "the notification's click did not bring the game forward; " << Scene();
+        EXPECT_TRUE(WaitFor([&] { return Reports("notification=click&level=2") == 1; }))
+            << "the page saw no click";
+        EXPECT_TRUE(WaitFor([&] { return Reports("notification=close&level=2") == 1; }))
+            << "the page saw no close";
+        ASSERT_TRUE(PressKeyIn(m_game.id, "F5")) << "the game came forward without the keys";
     }
 
     std::string WindowProperty(unsigned long window, const char* property) const
@@ -467,8 +490,8 @@ TEST_F(OtherDesktops, StatusNotifierTray)
            [this] { ShowABalloonOfMarkupThroughTheNotificationService(); }},
           {"a page's balloon while hidden goes with the game's return",
            [this] { ShowAPagesBalloonWhileHiddenAndSeeItGoWithTheGame(); }},
-          {"a page's notification reads as text",
-           [this] { SeeTheNotificationThroughTheNotificationService(); }},
+          {"a page's notification reads as text, and its click brings the game forward",
+           [this] { SeeTheNotificationThroughTheNotificationServiceAndClickIt(); }},
           {"the desktop", [this] { KeepTheScreen(); }}});
 }
 

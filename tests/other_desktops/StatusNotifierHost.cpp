@@ -4,7 +4,10 @@
 // itself when that window is clicked, as the StatusNotifier panels of Xfce, MATE and KDE do; and
 // the notification service such a desktop has, which takes the items' balloons and writes them,
 // a line each, to the file KORVALIN_SNI_NOTIFICATIONS names (emptied at the start): "title |
-// body" for one shown, "closed | title" for one its sender withdrew. Started by
+// body" for one shown, "closed | title" for one its sender withdrew, "clicked | title" for one
+// the player clicked. A notification that has the default action stands as a small window above
+// the panel, titled "Notification", and a click on it invokes that action and takes it down, as
+// the notification services of Xfce and MATE do. Started by
 // scripts/xsession.sh when KORVALIN_TRAY is "sni". KORVALIN_SNI_HOST_PROGRAM, when set, is the
 // process name it runs under, that of the desktop whose tray it stands for.
 #include <QApplication>
@@ -20,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sys/prctl.h>
@@ -180,6 +184,34 @@ private:
     QDBusServiceWatcher m_gone;
 };
 
+// One notification on the screen: a click on it is the player's on the notification itself.
+class NotificationWindow : public QWidget
+{
+public:
+    NotificationWindow(std::function<void()> clicked) : m_clicked(std::move(clicked))
+    {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                       Qt::WindowDoesNotAcceptFocus);
+        setWindowTitle(QStringLiteral("Notification"));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        setGeometry(screen.right() - 300, screen.bottom() - kSide - 80, 280, 60);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter(this).fillRect(rect(), QColor(0x30, 0x30, 0x40));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_clicked();
+    }
+
+private:
+    std::function<void()> m_clicked;
+};
+
 // The balloons of the StatusNotifier items.
 class Notifications : public QObject
 {
@@ -198,13 +230,18 @@ public slots:
     {
         Q_UNUSED(application);
         Q_UNUSED(icon);
-        Q_UNUSED(actions);
         Q_UNUSED(hints);
         Q_UNUSED(timeout);
         Write(summary, body);
         // The one it replaces goes, or a new one comes where it is gone already.
         const uint id = replaces && m_shown.count(replaces) ? replaces : ++m_last;
         m_shown[id] = summary;
+        m_windows.erase(id);
+        if (actions.contains(QStringLiteral("default"))) {
+            auto window = std::make_unique<NotificationWindow>([this, id] { Clicked(id); });
+            window->show();
+            m_windows[id] = std::move(window);
+        }
         return id;
     }
     void CloseNotification(uint id)
@@ -213,8 +250,9 @@ public slots:
         if (shown == m_shown.end())
             return;
         Write(QStringLiteral("closed"), shown->second);
-        m_shown.erase(shown);
+        End(id, 3);
     }
+
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion)
     {
         vendor = QStringLiteral("korvalin tests");
@@ -223,7 +261,32 @@ public slots:
         return QStringLiteral("status_notifier_host");
     }
 
+signals:
+    void ActionInvoked(uint id, const QString& action);
+    void NotificationClosed(uint id, uint reason);
+
 private:
+    void Clicked(uint id)
+    {
+        const auto shown = m_shown.find(id);
+        if (shown == m_shown.end())
+            return;
+        Write(QStringLiteral("clicked"), shown->second);
+        emit ActionInvoked(id, QStringLiteral("default"));
+        End(id, 2);
+    }
+    // reason: 2 dismissed by the player, 3 closed by its sender.
+    void End(uint id, uint reason)
+    {
+        m_shown.erase(id);
+        // Not from inside the window's own event handler.
+        if (auto window = m_windows.find(id); window != m_windows.end()) {
+            window->second.release()->deleteLater();
+            m_windows.erase(window);
+        }
+        emit NotificationClosed(id, reason);
+    }
+
     static void Write(const QString& first, const QString& second)
     {
         if (const char* file = std::getenv("KORVALIN_SNI_NOTIFICATIONS")) {
@@ -236,8 +299,9 @@ private:
     }
 
     uint m_last = 0;
-    // The notifications up, by id: their titles.
+    // The notifications up, by id: their titles, and the windows of those that can be clicked.
     std::map<uint, QString> m_shown;
+    std::map<uint, std::unique_ptr<NotificationWindow>> m_windows;
 };
 
 } // namespace
@@ -253,7 +317,7 @@ int main(int argc, char** argv)
     auto bus = QDBusConnection::sessionBus();
     Notifications notifications;
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
-                            QDBusConnection::ExportAllSlots) ||
+                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals) ||
         !bus.registerService(QStringLiteral("org.freedesktop.Notifications")))
         return 1;
     Watcher watcher;

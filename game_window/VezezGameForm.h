@@ -48,8 +48,8 @@ public:
     void SetCloseTipWindow(tip_window::CloseTipWindow* tip) { m_closeTip = tip; }
 
     // Takes the message filter, opens the game address, picks the size mode from it, shows the
-    // notification-area icon and starts the loopback server. Called by the launcher after it
-    // has shown this window; again at every later game start.
+    // notification-area icon and starts the loopback server. Called by OpenGame after it has
+    // shown this window; again at every later game start.
     void StartGame(const QString& address);
     // Shows this window, starts the game and takes the desktop icon's name, for the launcher.
     void OpenGame(const QString& address, const QString& shortcutName) override;

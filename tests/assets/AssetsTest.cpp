@@ -1,4 +1,5 @@
 #include "assets/AssetNames.h"
+#include "support/QtTestSupport.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -7,8 +8,6 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
-#include "support/QtTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -17,8 +16,8 @@
 
 namespace {
 
-const auto* const kQtApplication = testing::AddGlobalTestEnvironment(
-    new QtApplicationEnvironment<QGuiApplication>("assets_test"));
+const auto* const kQtApplication =
+    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment<QGuiApplication>("assets_test"));
 
 enum class Kind
 {

@@ -1,5 +1,7 @@
 #include "controls/TGraphicBtn.h"
 
+#include "support/QtTestSupport.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
@@ -7,8 +9,6 @@
 #include <QScreen>
 #include <QTest>
 #include <functional>
-#include "support/QtTestSupport.h"
-
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>

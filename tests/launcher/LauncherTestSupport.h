@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QtTestSupport.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QPoint>
@@ -10,8 +12,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-
-#include "support/QtTestSupport.h"
 
 // What the launcher's desktop tests share: waiting on the event loop, the pointer through
 // xdotool, a look at the screen, loopback sockets and the bundled demo site.

@@ -33,8 +33,7 @@ UConverter* ThreadConverter()
         Converter c(ucnv_open("windows-936", &status));
         if (U_FAILURE(status))
             throw std::runtime_error("the GBK converter is not available");
-        ucnv_setFromUCallBack(c.get(), SubstituteQuestionMark, nullptr, nullptr, nullptr,
-                              &status);
+        ucnv_setFromUCallBack(c.get(), SubstituteQuestionMark, nullptr, nullptr, nullptr, &status);
         return c;
     }();
     ucnv_reset(converter.get());
@@ -55,8 +54,8 @@ std::string ToLegacy(std::u16string_view text)
     UConverter* cnv = ThreadConverter();
     std::string out(text.size() * 2 + 2, '\0');
     UErrorCode status = U_ZERO_ERROR;
-    auto length = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()),
-                                  text.data(), static_cast<int32_t>(text.size()), &status);
+    auto length = ucnv_fromUChars(cnv, out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                  static_cast<int32_t>(text.size()), &status);
     if (U_FAILURE(status))
         throw std::runtime_error("GBK encoding failed");
     out.resize(static_cast<std::size_t>(length));

@@ -17,8 +17,8 @@
 
 namespace {
 
-const auto* const kQtApplication = testing::AddGlobalTestEnvironment(
-    new QtApplicationEnvironment<QGuiApplication>("assets_test"));
+const auto* const kQtApplication =
+    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment<QGuiApplication>("assets_test"));
 
 enum class Kind
 {

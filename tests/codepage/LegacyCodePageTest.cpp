@@ -47,13 +47,12 @@ bool IsCodePage936Extra(unsigned code)
 
 TEST(LegacyCodePage, EncodesEveryBmpCharacterAsPythonsGbkCodec)
 {
-    auto table = RunPython(
-        "import sys\n"
-        "for c in range(1, 0x10000):\n"
-        "    if 0xD800 <= c < 0xE000: continue\n"
-        "    try: b = chr(c).encode(\"gbk\").hex()\n"
-        "    except UnicodeEncodeError: b = \"-\"\n"
-        "    sys.stdout.write(\"%x %s\\n\" % (c, b))\n");
+    auto table = RunPython("import sys\n"
+                           "for c in range(1, 0x10000):\n"
+                           "    if 0xD800 <= c < 0xE000: continue\n"
+                           "    try: b = chr(c).encode(\"gbk\").hex()\n"
+                           "    except UnicodeEncodeError: b = \"-\"\n"
+                           "    sys.stdout.write(\"%x %s\\n\" % (c, b))\n");
     ASSERT_FALSE(table.empty()) << "python3 did not run";
     std::istringstream lines(table);
     unsigned code;
@@ -75,19 +74,19 @@ TEST(LegacyCodePage, EncodesEveryBmpCharacterAsPythonsGbkCodec)
         ++compared;
     }
     EXPECT_GT(compared, 60000);
-    EXPECT_TRUE(disagreements.empty()) << disagreements.size() << " disagreements, first: "
-                                       << disagreements.front();
+    EXPECT_TRUE(disagreements.empty())
+        << disagreements.size() << " disagreements, first: " << disagreements.front();
 }
 
 TEST(LegacyCodePage, DecodesEveryDoubleByteAsPythonsGbkCodec)
 {
-    auto table = RunPython(
-        "import sys\n"
-        "for lead in range(0x81, 0xFF):\n"
-        "    for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFF)):\n"
-        "        try: u = bytes([lead, trail]).decode(\"gbk\")\n"
-        "        except UnicodeDecodeError: continue\n"
-        "        sys.stdout.write(\"%02x%02x %04x\\n\" % (lead, trail, ord(u)))\n");
+    auto table =
+        RunPython("import sys\n"
+                  "for lead in range(0x81, 0xFF):\n"
+                  "    for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFF)):\n"
+                  "        try: u = bytes([lead, trail]).decode(\"gbk\")\n"
+                  "        except UnicodeDecodeError: continue\n"
+                  "        sys.stdout.write(\"%02x%02x %04x\\n\" % (lead, trail, ord(u)))\n");
     ASSERT_FALSE(table.empty()) << "python3 did not run";
     std::istringstream lines(table);
     unsigned pair, code;
@@ -101,8 +100,8 @@ TEST(LegacyCodePage, DecodesEveryDoubleByteAsPythonsGbkCodec)
         ++compared;
     }
     EXPECT_GT(compared, 20000);
-    EXPECT_TRUE(disagreements.empty()) << disagreements.size() << " disagreements, first: "
-                                       << disagreements.front();
+    EXPECT_TRUE(disagreements.empty())
+        << disagreements.size() << " disagreements, first: " << disagreements.front();
 }
 
 TEST(LegacyCodePage, RoundTripsMixedText)
@@ -115,8 +114,8 @@ TEST(LegacyCodePage, RoundTripsMixedText)
 
 TEST(LegacyCodePage, MarksWhatGbkCannotHold)
 {
-    EXPECT_EQ(ToLegacy(u"a\u0E01b"), "a?b");           // Thai has no GBK form
-    EXPECT_EQ(ToLegacy(u"x\U0001F600y"), "x?y");        // one '?' per character, not per unit
+    EXPECT_EQ(ToLegacy(u"a\u0E01b"), "a?b");     // Thai has no GBK form
+    EXPECT_EQ(ToLegacy(u"x\U0001F600y"), "x?y"); // one '?' per character, not per unit
     EXPECT_EQ(ToLegacy(std::u16string(u"a\xD800") + u"b"), "a?b"); // unpaired surrogate
     EXPECT_EQ(ToLegacy(u""), "");
     EXPECT_EQ(FromLegacy(""), u"");

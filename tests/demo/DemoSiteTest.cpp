@@ -84,7 +84,8 @@ protected:
         QRegularExpression ready("demo site on http://(127\\.0\\.0\\.1:\\d+)/");
         while (m_host.isEmpty() && m_server.waitForReadyRead(10000)) {
             while (m_server.canReadLine())
-                if (auto match = ready.match(QString::fromUtf8(m_server.readLine())); match.hasMatch())
+                if (auto match = ready.match(QString::fromUtf8(m_server.readLine()));
+                    match.hasMatch())
                     m_host = match.captured(1);
         }
         ASSERT_FALSE(m_host.isEmpty()) << "serve.py did not report its port";
@@ -182,7 +183,8 @@ TEST_F(DemoSite, RedirectPageLinksEveryPageTypeToItsOwnPage)
         EXPECT_EQ(reached.status, 200) << target.toString().toStdString();
         EXPECT_FALSE(Title(reached.body).isEmpty());
         // A target that looked like a game page would start the game instead of showing it.
-        EXPECT_EQ(Judge(target).kind, launch::VerdictKind::NoAction) << target.toString().toStdString();
+        EXPECT_EQ(Judge(target).kind, launch::VerdictKind::NoAction)
+            << target.toString().toStdString();
     }
     EXPECT_EQ(targets.size(), static_cast<qsizetype>(std::size(kPageTypes))) << "targets repeat";
 
@@ -276,7 +278,8 @@ TEST_F(DemoSite, GamePagesShowTheKeysThatReachThem)
         EXPECT_TRUE(HasElementWithId(page.body, "keys"));
         EXPECT_TRUE(HasElementWithId(page.body, "score"));
         // The game window takes a body border away after loading; the page must have one.
-        EXPECT_TRUE(QRegularExpression("<body style=\"border: *[1-9]\\d*px ").match(page.body).hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression("<body style=\"border: *[1-9]\\d*px ").match(page.body).hasMatch());
         EXPECT_TRUE(PageWithScripts(url).contains("window.korvalinKeys"));
     }
 }

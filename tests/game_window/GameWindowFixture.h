@@ -1,11 +1,11 @@
 #pragma once
 
 #include "browser/EngineSession.h"
-#include "window_common/PortalWindow.h"
 #include "game_window/VezezGameForm.h"
 #include "platform/desktop/FakeDesktopServices.h"
 #include "support/LocalHttpServer.h"
 #include "support/QtTestSupport.h"
+#include "window_common/PortalWindow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -50,7 +50,6 @@ protected:
 private:
     QEvent::Type m_type;
 };
-
 
 // Runs xdotool with the arguments and waits for it: real input through the X server.
 void Xdo(const QStringList& arguments);

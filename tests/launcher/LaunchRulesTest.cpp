@@ -215,12 +215,15 @@ INSTANTIATE_TEST_SUITE_P(Addresses, HostileAddressTest, testing::ValuesIn(kHosti
 
 TEST(BuildRedirectAddress, JoinsBaseJumpIdTypeAndVer)
 {
-    EXPECT_EQ(launch::BuildRedirectAddress(7, 0, 4711, kHosts),
-              u"http://res.korvalin.test/publish/hot_update/url_redirect/jump7.html?type=0&ver=4711");
-    EXPECT_EQ(launch::BuildRedirectAddress(-12, 4, 0, kHosts),
-              u"http://res.korvalin.test/publish/hot_update/url_redirect/jump-12.html?type=4&ver=0");
-    EXPECT_EQ(launch::BuildRedirectAddress(0, 3, 32767, kHosts),
-              u"http://res.korvalin.test/publish/hot_update/url_redirect/jump0.html?type=3&ver=32767");
+    EXPECT_EQ(
+        launch::BuildRedirectAddress(7, 0, 4711, kHosts),
+        u"http://res.korvalin.test/publish/hot_update/url_redirect/jump7.html?type=0&ver=4711");
+    EXPECT_EQ(
+        launch::BuildRedirectAddress(-12, 4, 0, kHosts),
+        u"http://res.korvalin.test/publish/hot_update/url_redirect/jump-12.html?type=4&ver=0");
+    EXPECT_EQ(
+        launch::BuildRedirectAddress(0, 3, 32767, kHosts),
+        u"http://res.korvalin.test/publish/hot_update/url_redirect/jump0.html?type=3&ver=32767");
 }
 
 TEST(BuildRedirectAddress, PortalAndLinksDifferOnlyInTypeAndNumber)
@@ -228,7 +231,8 @@ TEST(BuildRedirectAddress, PortalAndLinksDifferOnlyInTypeAndNumber)
     launch::SeedVer();
     auto portal = launch::BuildRedirectAddress(7, 0, launch::DrawVer());
     std::string narrow(portal.begin(), portal.end());
-    const std::regex shape(R"(http://[^/]+/publish/hot_update/url_redirect/jump7\.html\?type=([0-4])&ver=(0|[1-9][0-9]{0,4}))");
+    const std::regex shape(
+        R"(http://[^/]+/publish/hot_update/url_redirect/jump7\.html\?type=([0-4])&ver=(0|[1-9][0-9]{0,4}))");
     std::smatch m;
     ASSERT_TRUE(std::regex_match(narrow, m, shape)) << narrow;
     EXPECT_EQ(m[1], "0");

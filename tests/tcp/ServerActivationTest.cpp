@@ -126,9 +126,13 @@ TEST(Activation, AStoppedServerStartsAgain)
 TEST(Activation, RebindsItsPortWhileItsClosedConnectionsWaitOut)
 {
     TIdTCPServer server;
+    // The first turn can come before the client's bytes; the server closes once it has echoed.
     server.OnExecute = [](tcp::TIdContext& context) {
+        auto& io = context.Connection().IOHandler();
+        if (io.InputBuffer().Size() == 0)
+            return;
         Echo(context);
-        context.Connection().IOHandler().Close();
+        io.Close();
     };
     const auto port = Listen(server);
     {

@@ -39,8 +39,8 @@ void PlayersDay::StartTheDay()
     ASSERT_TRUE(m_desktop->Started()) << "pcmanfm did not start";
     m_demo = std::make_unique<ChildProcess>(
         std::vector<std::string>{"python3", KORVALIN_SOURCE_DIR "/demo/serve.py", "--port",
-                                 std::to_string(kDemoPort), "--log", m_demoLog.string(),
-                                 "--agents", m_demoAgents.string()},
+                                 std::to_string(kDemoPort), "--log", m_demoLog.string(), "--agents",
+                                 m_demoAgents.string()},
         m_environment, ArtefactDir() / "demo.log");
     ASSERT_TRUE(WaitFor([&] { return SomeoneListensOn(kDemoPort); }))
         << "the demo site does not listen";

@@ -154,9 +154,9 @@ protected:
             << agents.substr(portal, end - portal);
         // The portal fetches the client's badge for its line "in the client" only when its
         // script found the token in navigator.userAgent.
-        EXPECT_TRUE(
-            WaitFor([&] { return CountRequests(QRegularExpression("^GET /static/client.svg$")); }))
-            << "the portal did not find the product token in its user agent";
+        EXPECT_TRUE(WaitFor([&] {
+            return CountRequests(QRegularExpression("^GET /static/client.svg$"));
+        })) << "the portal did not find the product token in its user agent";
     }
 
     // The notification is Qt's balloon beside the X tray's icon. The player minimises the game

@@ -48,7 +48,8 @@ TForm2::TForm2(desktop::DesktopServices& services)
     WireServer();
     // The pages' notifications become this window's balloons; a click on one brings the window
     // back as the icon's click does.
-    new NotificationBalloons(*TrayIcon1, *this, [this] { RestoreFromTray(); }, this);
+    new NotificationBalloons(
+        *TrayIcon1, *this, [this] { RestoreFromTray(); }, this);
 
     const QRect workArea = QGuiApplication::primaryScreen()->availableGeometry();
     m_workWidth = workArea.width();

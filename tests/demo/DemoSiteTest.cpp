@@ -371,8 +371,7 @@ TEST_F(DemoSite, AnswersTheGamesReportsAndLogsWhoAsked)
     const QStringList lines = QString::fromUtf8(agents.readAll()).split('\n');
     ASSERT_GE(lines.size(), 2);
     // Blanks inside the agent are one space: a line is the path, a space and the agent.
-    EXPECT_EQ(lines[0],
-              "/game/report?notification=click&level=2 Probe/1.0 (X11) Korvalin/1.2.4.5");
+    EXPECT_EQ(lines[0], "/game/report?notification=click&level=2 Probe/1.0 (X11) Korvalin/1.2.4.5");
     EXPECT_TRUE(lines[1].startsWith("/static/client.svg ")) << lines[1].toStdString();
 }
 

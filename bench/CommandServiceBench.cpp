@@ -21,7 +21,6 @@
 #include "bench/support/Stats.h"
 #include "bench/support/Targets.h"
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -36,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int WarmUpTrips = 500;
 constexpr int Rounds = 20;
 constexpr int TripsPerRound = 1000;
-constexpr std::array<int, 2> PolicyClients{4, 1000};
+const std::vector<int> PolicyClients{4, 1000};
 constexpr int PolicyRounds = 7;
 constexpr auto PolicyTime = std::chrono::milliseconds(500);
 constexpr int IdleClients = 50;
@@ -94,28 +93,8 @@ void MeasureCheck(const bench::ProgramRun& run, std::uint16_t port)
 void MeasurePolicy(std::uint16_t port, bench::Targets& targets)
 {
     bench::BlockingPolicyServer floor;
-    std::printf("policy requests, connect-ask-read-close, %d interleaved rounds of %.1f s:\n",
-                PolicyRounds, std::chrono::duration<double>(PolicyTime).count());
-    for (int clients : PolicyClients) {
-        std::vector<double> floorRates, rates, floorP99s, p99s;
-        // Interleaved rounds, so that a change in the machine's load touches both alike.
-        for (int round = 0; round < PolicyRounds; ++round) {
-            auto first = bench::PolicyRequests(floor.Port(), clients, PolicyTime);
-            auto second = bench::PolicyRequests(port, clients, PolicyTime);
-            floorRates.push_back(first.rate);
-            rates.push_back(second.rate);
-            floorP99s.push_back(bench::Percentile(first.microsEach, 0.99));
-            p99s.push_back(bench::Percentile(second.microsEach, 0.99));
-        }
-        std::printf("  %4d clients: blocking server (floor) %8.0f /s, p99 %8.1f us;  "
-                    "korvalin launcher %8.0f /s, p99 %8.1f us\n",
-                    clients, bench::Median(floorRates), bench::Median(floorP99s),
-                    bench::Median(rates), bench::Median(p99s));
-        const std::string label = std::to_string(clients) + " clients, ";
-        targets.AtLeast(label + "rate / floor", bench::Ratios(rates, floorRates), 1.0);
-        if (clients == PolicyClients.back())
-            targets.AtMost(label + "p99 / floor", bench::Ratios(p99s, floorP99s), 1.1);
-    }
+    bench::ComparePolicy(floor.Port(), port, "korvalin launcher", PolicyClients, PolicyRounds,
+                         PolicyTime, targets);
 }
 
 double CpuOver(const bench::ProgramRun& run)

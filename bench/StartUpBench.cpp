@@ -100,10 +100,7 @@ void Measure(bench::Targets& targets)
     if (withChromium)
         targets.AtMost("korvalin / Chromium's app mode",
                        bench::Ratios(program.millis, chromium.millis), 0.75);
-    const auto againstBare = bench::Ratios(program.millis, bare.millis);
-    std::printf("  %-44s min %6.3fx  median %6.3fx  max %6.3fx\n", "korvalin / bare floor",
-                bench::Percentile(againstBare, 0), bench::Median(againstBare),
-                bench::Percentile(againstBare, 1));
+    bench::PrintRatios("korvalin / bare floor", bench::Ratios(program.millis, bare.millis));
 }
 
 } // namespace

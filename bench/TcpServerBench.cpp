@@ -15,7 +15,6 @@
 #include "bench/support/Targets.h"
 #include "platform/tcp/TIdTCPServer.h"
 
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -39,7 +38,7 @@ constexpr int Rounds = 10;
 constexpr int TripsPerRound = 5000;
 constexpr int IdleConnections = 100;
 constexpr auto IdleTime = std::chrono::seconds(2);
-constexpr std::array<int, 3> PolicyClients{4, 100, 1000};
+const std::vector<int> PolicyClients{4, 100, 1000};
 constexpr int PolicyRounds = 7;
 constexpr auto PolicyTime = std::chrono::milliseconds(500);
 
@@ -132,34 +131,8 @@ void MeasurePolicy(bench::Targets& targets)
     bench::BlockingPolicyServer floor;
     tcp::TIdTCPServer server;
     server.OnExecute = PolicyTurn;
-    const auto port = Listen(server);
-    std::printf("policy requests, connect-ask-read-close, %d interleaved rounds of %.1f s:\n",
-                PolicyRounds, std::chrono::duration<double>(PolicyTime).count());
-    for (int clients : PolicyClients) {
-        std::vector<double> floorRates, rates, floorP99s, p99s;
-        for (int round = 0; round < PolicyRounds; ++round) {
-            auto first = bench::PolicyRequests(floor.Port(), clients, PolicyTime);
-            auto second = bench::PolicyRequests(port, clients, PolicyTime);
-            floorRates.push_back(first.rate);
-            rates.push_back(second.rate);
-            floorP99s.push_back(Percentile(first.microsEach, 0.99));
-            p99s.push_back(Percentile(second.microsEach, 0.99));
-        }
-        std::printf("  %4d clients: blocking server (floor) %8.0f /s, p99 %8.1f us;  "
-                    "TIdTCPServer %8.0f /s, p99 %8.1f us\n",
-                    clients, bench::Median(floorRates), bench::Median(floorP99s),
-                    bench::Median(rates), bench::Median(p99s));
-        const std::string label = std::to_string(clients) + " clients, ";
-        if (clients == PolicyClients.back()) {
-            targets.AtLeast(label + "rate / floor", bench::Ratios(rates, floorRates), 1.0);
-            targets.AtMost(label + "p99 / floor", bench::Ratios(p99s, floorP99s), 1.1);
-        } else {
-            const auto ratios = bench::Ratios(rates, floorRates);
-            std::printf("  %-44s min %6.3fx  median %6.3fx  max %6.3fx\n",
-                        (label + "rate / floor").c_str(), Percentile(ratios, 0),
-                        bench::Median(ratios), Percentile(ratios, 1));
-        }
-    }
+    bench::ComparePolicy(floor.Port(), Listen(server), "TIdTCPServer", PolicyClients, PolicyRounds,
+                         PolicyTime, targets);
 }
 
 double ProcessCpuSeconds()

@@ -4,8 +4,11 @@
 #include "Failure.h"
 #include "FloorServers.h"
 #include "Sockets.h"
+#include "Stats.h"
+#include "Targets.h"
 
 #include <atomic>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <thread>
@@ -57,6 +60,33 @@ PolicyRound PolicyRequests(std::uint16_t port, int clients, std::chrono::millise
     round.rate =
         static_cast<double>(round.microsEach.size()) / std::chrono::duration<double>(time).count();
     return round;
+}
+
+void ComparePolicy(std::uint16_t floorPort, std::uint16_t port, const char* name,
+                   const std::vector<int>& clientCounts, int rounds, std::chrono::milliseconds time,
+                   Targets& targets)
+{
+    std::printf("policy requests, connect-ask-read-close, %d interleaved rounds of %.1f s:\n",
+                rounds, std::chrono::duration<double>(time).count());
+    for (int clients : clientCounts) {
+        std::vector<double> floorRates, rates, floorP99s, p99s;
+        for (int round = 0; round < rounds; ++round) {
+            auto first = PolicyRequests(floorPort, clients, time);
+            auto second = PolicyRequests(port, clients, time);
+            floorRates.push_back(first.rate);
+            rates.push_back(second.rate);
+            floorP99s.push_back(Percentile(first.microsEach, 0.99));
+            p99s.push_back(Percentile(second.microsEach, 0.99));
+        }
+        std::printf("  %4d clients: blocking server (floor) %8.0f /s, p99 %8.1f us;  %s %8.0f "
+                    "/s, p99 %8.1f us\n",
+                    clients, Median(floorRates), Median(floorP99s), name, Median(rates),
+                    Median(p99s));
+        const std::string label = std::to_string(clients) + " clients, ";
+        targets.AtLeast(label + "rate / floor", Ratios(rates, floorRates), 1.0);
+        if (clients == clientCounts.back())
+            targets.AtMost(label + "p99 / floor", Ratios(p99s, floorP99s), 1.1);
+    }
 }
 
 } // namespace bench

@@ -30,6 +30,12 @@ void Targets::Judge(const std::string& what, const std::vector<double>& ratios, 
                 atMost ? "<=" : ">=", bound, met ? "met" : "MISSED");
 }
 
+void PrintRatios(const std::string& what, const std::vector<double>& ratios)
+{
+    std::printf("  %-44s min %6.3fx  median %6.3fx  max %6.3fx\n", what.c_str(),
+                Percentile(ratios, 0), Median(ratios), Percentile(ratios, 1));
+}
+
 std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b)
 {
     std::vector<double> ratios;

@@ -27,6 +27,9 @@ private:
     int m_count = 0;
 };
 
+// Prints the ratios' minimum, median and maximum as a target's line, with no target.
+void PrintRatios(const std::string& what, const std::vector<double>& ratios);
+
 // The ratio of each pair of values, a[i] / b[i].
 std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b);
 

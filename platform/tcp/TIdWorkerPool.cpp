@@ -46,10 +46,10 @@ void TIdWorkerPool::Stop() noexcept
         slots.splice(slots.end(), m_slots);
         m_waiting = 0;
     }
-    // A worker started by one of these while they end lands in slots too: it was started
-    // under the lock before the splice.
+    // Every thread is in slots: workers start others only under the lock, and not once the pool
+    // is stopping.
     for (auto& slot : slots)
-        if (slot.thread.joinable() && slot.thread.get_id() != std::this_thread::get_id())
+        if (slot.thread.joinable())
             slot.thread.join();
 }
 

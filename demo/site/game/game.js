@@ -344,6 +344,17 @@
     return c;
   }
 
+  // A ball of radius r around 0, 0, lit from above (its light lift times r above the centre),
+  // in the gradient's colour stops.
+  function ball(g, r, lift, stops) {
+    var light = g.createRadialGradient(0, -r * lift, r * 0.1, 0, 0, r);
+    stops.forEach(function (stop) { light.addColorStop(stop[0], stop[1]); });
+    g.fillStyle = light;
+    g.beginPath();
+    g.arc(0, 0, r, 0, Math.PI * 2);
+    g.fill();
+  }
+
   function drawSprites(ratio) {
     var board = document.createElement("canvas");
     board.width = canvas.width;
@@ -372,14 +383,7 @@
     var emberRadius = grid.cell * 0.36;
     sprites.ember = sprite(emberRadius * 2, ratio, function (g) {
       var r = emberRadius;
-      var glow = g.createRadialGradient(0, -r * 0.2, r * 0.1, 0, 0, r);
-      glow.addColorStop(0, "#ffe08a");
-      glow.addColorStop(0.45, "#ff7a2e");
-      glow.addColorStop(1, "rgba(160, 30, 20, 0)");
-      g.fillStyle = glow;
-      g.beginPath();
-      g.arc(0, 0, r, 0, Math.PI * 2);
-      g.fill();
+      ball(g, r, 0.2, [[0, "#ffe08a"], [0.45, "#ff7a2e"], [1, "rgba(160, 30, 20, 0)"]]);
       g.fillStyle = "#2a0804";
       g.beginPath();
       g.arc(-r * 0.25, -r * 0.05, r * 0.1, 0, Math.PI * 2);
@@ -389,17 +393,9 @@
 
     var heroRadius = grid.cell * 0.32;
     sprites.hero = sprite(grid.cell * 1.8, ratio, function (g) {
-      var r = heroRadius;
       g.shadowColor = "#bfe3ff";
       g.shadowBlur = grid.cell * 0.5;
-      var body = g.createRadialGradient(0, -r * 0.3, r * 0.1, 0, 0, r);
-      body.addColorStop(0, "#ffffff");
-      body.addColorStop(0.5, "#cfe6ff");
-      body.addColorStop(1, "#4d6fa8");
-      g.fillStyle = body;
-      g.beginPath();
-      g.arc(0, 0, r, 0, Math.PI * 2);
-      g.fill();
+      ball(g, heroRadius, 0.3, [[0, "#ffffff"], [0.5, "#cfe6ff"], [1, "#4d6fa8"]]);
     });
   }
 

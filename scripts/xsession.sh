@@ -93,9 +93,16 @@ elif [[ $wm == i3 ]]; then
 else
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
 fi
-pids+=($!)
-for _ in $(seq 100); do
-    timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+wm_pid=$!
+pids+=($wm_pid)
+# The window manager is given 15 s to take the screen: on a busy machine it can take several.
+wm_deadline=$((SECONDS + 15))
+until timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if ((SECONDS >= wm_deadline)) || ! kill -0 "$wm_pid" 2>/dev/null; then
+        echo "xsession.sh: $wm did not take the screen:" >&2
+        cat "$work/$wm.log" >&2 2>/dev/null || true
+        break
+    fi
     sleep 0.05
 done
 
@@ -111,12 +118,14 @@ if [[ $tray_kind == sni ]]; then
 fi
 # trayer now and then comes up before openbox manages it and then reserves no strip; such a
 # tray is started again, so that every session has the same work area. Each tray is given 15 s
-# to reserve its strip: on a busy machine the window manager can take several seconds.
+# to reserve its strip: on a busy machine the window manager can take several seconds. i3 keeps
+# no work area, so its one tray has no strip to wait for.
 [[ $tray_kind == trayer ]] && for attempt in 1 2 3; do
     trayer --edge "$tray_edge" --align right --SetDockType true --SetPartialStrut true \
         --widthtype request --height 28 --tint 0x202020 --transparent false \
         >"$work/trayer.log" 2>&1 &
     tray=$!
+    [[ $wm == i3 ]] && break
     strip_deadline=$((SECONDS + 15))
     while ((SECONDS < strip_deadline)); do
         timeout 2 xprop -root _NET_WORKAREA 2>/dev/null | grep -q ", $((${screen#*x} - 28))" && break 2
@@ -124,6 +133,8 @@ fi
     done
     if [[ $attempt -eq 3 ]]; then
         echo "xsession.sh: trayer reserved no strip; the work area is the whole screen" >&2
+        kill -0 "$wm_pid" 2>/dev/null || echo "xsession.sh: $wm has ended" >&2
+        cat "$work/trayer.log" "$work/$wm.log" >&2 2>/dev/null || true
         break # keep the last tray
     fi
     kill "$tray" 2>/dev/null || true

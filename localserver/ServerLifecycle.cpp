@@ -227,7 +227,7 @@ void WirePeerCheckLines(tcp::TIdTCPServer& server, const DebugOutput& debug)
 }
 
 void WireWindowServer(tcp::TIdTCPServer& server, ServerRole role, WindowActions& actions,
-                      DebugOutput debug)
+                      const DebugOutput& debug)
 {
     server.OnExecute = [&server, role, &actions](tcp::TIdContext& context) {
         RunTurn(role, server, context, actions);
@@ -243,7 +243,7 @@ void WireWindowServer(tcp::TIdTCPServer& server, ServerRole role, WindowActions&
     server.OnListenException = [debug](const std::exception& error) {
         debug(ListenExceptionLine(error));
     };
-    WirePeerCheckLines(server, std::move(debug));
+    WirePeerCheckLines(server, debug);
 }
 
 } // namespace localserver

@@ -89,6 +89,6 @@ void WirePeerCheckLines(tcp::TIdTCPServer& server, const DebugOutput& debug);
 // commands on `actions` (RunTurn); the connect, disconnect, connection-error, listener-error and
 // peer-check events write their lines to `debug`.
 void WireWindowServer(tcp::TIdTCPServer& server, ServerRole role, WindowActions& actions,
-                      DebugOutput debug);
+                      const DebugOutput& debug);
 
 } // namespace localserver

@@ -7,7 +7,7 @@ Only files git tracks are checked, with the compile commands of BUILD_DIR, in pa
 warning in them or in the repository's headers they include fails the run. A file that passed
 is not checked again until it, a repository header it includes (as the build's own dependency
 records tell), its compile command, .clang-tidy or clang-tidy itself changes: the passes are
-kept in BUILD_DIR/tidy-passed. The findings scripts/tidy-known.txt lists pass too.
+kept in BUILD_DIR/tidy-passed.
 """
 import concurrent.futures
 import hashlib
@@ -53,30 +53,9 @@ def included_files(build):
     return deps
 
 
-DIAGNOSTIC = re.compile(r"^(/[^:]+):\d+:\d+: (?:warning|error): .*\[([^\]]+)\]$")
-
-
-def known_findings():
-    known = set()
-    with open(os.path.join(ROOT, "scripts", "tidy-known.txt")) as f:
-        for line in f:
-            if line.strip() and not line.startswith("#"):
-                path, check = line.split()
-                known.add((os.path.join(ROOT, path), check))
-    return known
-
-
-def unknown_findings(output, known):
-    """The lines of clang-tidy's findings that tidy-known.txt does not list."""
-    unknown = []
-    for line in output.splitlines():
-        if ": warning: " not in line and ": error: " not in line:
-            continue
-        match = DIAGNOSTIC.match(line)
-        checks = [c for c in match.group(2).split(",") if not c.startswith("-")] if match else []
-        if not checks or any((match.group(1), c) not in known for c in checks):
-            unknown.append(line)
-    return unknown
+def findings(output):
+    """The lines of clang-tidy's findings in its output."""
+    return [line for line in output.splitlines() if ": warning: " in line or ": error: " in line]
 
 
 def digest(parts):
@@ -106,9 +85,7 @@ def main():
     sources = sorted({os.path.join(ROOT, name) for name in tracked("*.cpp")} & commands.keys())
     headers = header_filter()
     deps = included_files(build)
-    known = known_findings()
-    common = [version, read(os.path.join(ROOT, ".clang-tidy")),
-              read(os.path.join(ROOT, "scripts", "tidy-known.txt"))]
+    common = [version, read(os.path.join(ROOT, ".clang-tidy"))]
 
     def key(source):
         ours = [p for p in deps.get(source, [source]) if p.startswith(ROOT + "/")]
@@ -131,8 +108,7 @@ def main():
     failed = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         for source, code, out in pool.map(check, todo):
-            unknown = unknown_findings(out, known)
-            if not unknown and (code == 0 or "warning:" in out or "error:" in out):
+            if code == 0 and not findings(out):
                 passed.add(keys[source])
             else:
                 failed.append(source)

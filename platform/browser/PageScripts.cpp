@@ -3,12 +3,11 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScriptCollection>
-#include <utility>
 
 namespace browser {
 
-PageScripts::PageScripts(QWebEnginePage& page, QWebEngineScript script)
-    : QObject(&page), m_page(page), m_script(std::move(script))
+PageScripts::PageScripts(QWebEnginePage& page, const QWebEngineScript& script)
+    : QObject(&page), m_page(page), m_script(script)
 {
     m_page.scripts().insert(m_script);
     QObject::connect(

@@ -14,7 +14,7 @@ namespace browser {
 class PageScripts : public QObject
 {
 public:
-    PageScripts(QWebEnginePage& page, QWebEngineScript script);
+    PageScripts(QWebEnginePage& page, const QWebEngineScript& script);
 
 private:
     QWebEnginePage& m_page;

@@ -9,7 +9,7 @@ std::string ProductToken(std::string_view version)
 
 std::string WithProductToken(std::string_view engineAgent, std::string_view version)
 {
-    const std::string token = ProductToken(version);
+    std::string token = ProductToken(version);
     if (engineAgent.empty() || engineAgent == token)
         return token;
     if (engineAgent.ends_with(" " + token))

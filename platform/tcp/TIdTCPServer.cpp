@@ -59,7 +59,7 @@ FileDescriptor OpenListener(const TIdSocketHandle& binding, std::uint16_t& bound
 
 // Hands the error held by error to report. An error raised by report itself is dropped: an
 // error event that fails has nowhere left to report to.
-template <class Report> void Deliver(std::exception_ptr error, Report report)
+template <class Report> void Deliver(const std::exception_ptr& error, Report report)
 {
     try {
         try {
@@ -341,13 +341,13 @@ void TIdTCPServer::Serve(FileDescriptor socket)
         ReportException(context, error);
 }
 
-void TIdTCPServer::ReportException(TIdContext& context, std::exception_ptr error)
+void TIdTCPServer::ReportException(TIdContext& context, const std::exception_ptr& error)
 {
     if (OnException)
         Deliver(error, [&](const std::exception& e) { OnException(context, e); });
 }
 
-void TIdTCPServer::ReportListenException(std::exception_ptr error)
+void TIdTCPServer::ReportListenException(const std::exception_ptr& error)
 {
     if (OnListenException)
         Deliver(error, [&](const std::exception& e) { OnListenException(e); });

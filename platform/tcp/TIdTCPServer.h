@@ -94,8 +94,8 @@ private:
     // Adds the connection to the list unless the server is stopping or the limit is reached.
     bool Admit(TIdContext* context);
     void Serve(FileDescriptor socket);
-    void ReportException(TIdContext& context, std::exception_ptr error);
-    void ReportListenException(std::exception_ptr error);
+    void ReportException(TIdContext& context, const std::exception_ptr& error);
+    void ReportListenException(const std::exception_ptr& error);
     bool IsPeerServed(PeerOwnerLookup& lookup, int socket, const sockaddr_in& peer);
 
     TIdSocketHandles m_bindings;

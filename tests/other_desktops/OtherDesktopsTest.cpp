@@ -530,7 +530,7 @@ TEST_F(OtherDesktops, StatusNotifierHostWithoutClicks)
           {"F9 minimises, the task list brings back",
            [this] { MinimiseWithF9AndComeBackFromTheTaskList(); }},
           {"no balloon",
-           [this] { EXPECT_EQ(ReadFile(std::getenv("KORVALIN_SNI_NOTIFICATIONS")), ""); }}});
+           [] { EXPECT_EQ(ReadFile(std::getenv("KORVALIN_SNI_NOTIFICATIONS")), ""); }}});
 }
 
 TEST_F(OtherDesktops, WindowManagerWithoutShowDesktop)

@@ -76,34 +76,47 @@ done
 [[ -n $display ]] || { echo "Xvfb did not start on :$display_base to :$((display_base + 99)):"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$display"
 
-if [[ $wm == fluxbox ]]; then
-    # Its own toolbar, with a tray of its own, stays hidden: the tray is the session's choice.
-    # The style sets no wallpaper, which would only ask for a picture viewer.
-    mkdir -p "$HOME/.fluxbox"
-    echo 'background: none' >"$HOME/.fluxbox/overlay"
-    printf '%s\n' 'session.screen0.toolbar.visible: false' \
-        "session.styleOverlay: $HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
-    fluxbox -rc "$HOME/.fluxbox/init" >"$work/fluxbox.log" 2>&1 &
-elif [[ $wm == ukwm ]]; then
-    XDG_SESSION_TYPE=x11 ukwm --replace >"$work/ukwm.log" 2>&1 &
-elif [[ $wm == i3 ]]; then
-    # No bar and no first-run wizard: the session's tray is the tray.
-    printf '%s\n' 'font pango:monospace 8' >"$work/i3.config"
-    i3 -c "$work/i3.config" >"$work/i3.log" 2>&1 &
-else
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-fi
-wm_pid=$!
-pids+=($wm_pid)
-# The window manager is given 15 s to take the screen: on a busy machine it can take several.
-wm_deadline=$((SECONDS + 15))
-until timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    if ((SECONDS >= wm_deadline)) || ! kill -0 "$wm_pid" 2>/dev/null; then
-        echo "xsession.sh: $wm did not take the screen:" >&2
-        cat "$work/$wm.log" >&2 2>/dev/null || true
-        break
+# The window manager, started again when it ends before it has taken the screen: under load
+# openbox now and then fails to open a display that Xvfb has just said it serves.
+start_wm() {
+    if [[ $wm == fluxbox ]]; then
+        # Its own toolbar, with a tray of its own, stays hidden: the tray is the session's choice.
+        # The style sets no wallpaper, which would only ask for a picture viewer.
+        mkdir -p "$HOME/.fluxbox"
+        echo 'background: none' >"$HOME/.fluxbox/overlay"
+        printf '%s\n' 'session.screen0.toolbar.visible: false' \
+            "session.styleOverlay: $HOME/.fluxbox/overlay" >"$HOME/.fluxbox/init"
+        fluxbox -rc "$HOME/.fluxbox/init" >"$work/fluxbox.log" 2>&1 &
+    elif [[ $wm == ukwm ]]; then
+        XDG_SESSION_TYPE=x11 ukwm --replace >"$work/ukwm.log" 2>&1 &
+    elif [[ $wm == i3 ]]; then
+        # No bar and no first-run wizard: the session's tray is the tray.
+        printf '%s\n' 'font pango:monospace 8' >"$work/i3.config"
+        i3 -c "$work/i3.config" >"$work/i3.log" 2>&1 &
+    else
+        openbox --sm-disable >"$work/openbox.log" 2>&1 &
     fi
-    sleep 0.05
+    wm_pid=$!
+}
+for attempt in 1 2 3; do
+    start_wm
+    pids+=($wm_pid)
+    # Given 15 s to take the screen: on a busy machine it can take several.
+    wm_deadline=$((SECONDS + 15))
+    until timeout 2 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        if ! kill -0 "$wm_pid" 2>/dev/null && ((attempt < 3)); then
+            echo "xsession.sh: $wm ended before it took the screen; started again:" >&2
+            cat "$work/$wm.log" >&2 2>/dev/null || true
+            continue 2
+        fi
+        if ((SECONDS >= wm_deadline)) || ! kill -0 "$wm_pid" 2>/dev/null; then
+            echo "xsession.sh: $wm did not take the screen:" >&2
+            cat "$work/$wm.log" >&2 2>/dev/null || true
+            break 2
+        fi
+        sleep 0.05
+    done
+    break
 done
 
 if [[ $tray_kind == sni ]]; then

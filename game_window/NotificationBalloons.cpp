@@ -45,12 +45,13 @@ void NotificationBalloons::Present(std::unique_ptr<QWebEngineNotification> notif
     m_tray.ShowBalloonHint();
     m_shown = std::move(notification);
     QWebEngineNotification* const shown = m_shown.get();
-    // The page closed it itself: nothing more goes to it.
+    // The page closed it itself: its balloon goes, and nothing more goes to the page.
     connect(shown, &QWebEngineNotification::closed, this, [this, shown] {
         if (m_shown.get() != shown)
             return;
         m_timeout.stop();
         m_shown.release()->deleteLater();
+        m_tray.WithdrawBalloonHint();
     });
     shown->show();
     m_timeout.start(m_tray.BalloonTimeout());

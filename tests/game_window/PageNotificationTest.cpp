@@ -166,13 +166,12 @@ TEST_F(PageNotifications, TheBalloonsEndClosesThemAndAClickThenReachesNone)
     ASSERT_TRUE(ClickTheBalloon());
     ASSERT_TRUE(WaitUntil([&] { return BalloonTexts().isEmpty(); }));
 
-    // The page closes it itself: a click on the balloon is not passed on.
+    // The page closes it itself: its balloon goes with it, unclicked.
     Notify("own", "o", "x");
-    ASSERT_TRUE(WaitUntil([&] { return Notes().contains(QStringLiteral("own:show")); }));
+    ASSERT_TRUE(WaitUntil([&] { return BalloonTexts().contains(QStringLiteral("o")); }));
     Evaluate("last.close()");
     ASSERT_TRUE(WaitUntil([&] { return Notes().contains(QStringLiteral("own:close")); }));
-    ASSERT_TRUE(ClickTheBalloon());
-    ASSERT_TRUE(WaitUntil([&] { return BalloonTexts().isEmpty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return BalloonTexts().isEmpty(); })) << "the balloon stayed";
     EXPECT_TRUE(NotesBecome(
         {"timed:show", "timed:close", "replaced:show", "replaced:close", "own:show", "own:close"}));
 }

@@ -4,15 +4,15 @@
 #include "app/BuiltInIcon.h"
 #include "app/DisplayPlatform.h"
 #include "app/WindowSystemStart.h"
-#include "state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/EngineEnvironment.h"
 #include "platform/browser/EngineShutdown.h"
-#include "platform/browser/SceneGraph.h"
 #include "platform/browser/OpenGlChoice.h"
+#include "platform/browser/SceneGraph.h"
 #include "platform/desktop/XServer.h"
+#include "state/ProcessState.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 
 #include <QApplication>

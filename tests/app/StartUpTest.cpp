@@ -1,12 +1,12 @@
 #include "app/StartUp.h"
 
-#include "state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
-#include "window_common/YesNoBox.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/EngineEnvironment.h"
+#include "state/ProcessState.h"
 #include "support/CaseName.h"
 #include "tip_window/VezezShowCloseTipForm.h"
+#include "window_common/YesNoBox.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "platform/browser/PagePermission.h"
-#include "support/CaseName.h"
 
 #include "platform/browser/ProductToken.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -50,7 +50,8 @@ const OriginCase kOriginCases[] = {
     {"ProgramsOwnScheme", "qrc://", false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Origins, NotificationPermission, testing::ValuesIn(kOriginCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Origins, NotificationPermission, testing::ValuesIn(kOriginCases),
+                         CaseName());
 
 TEST(ProductToken, EndsTheEnginesUserAgentOnce)
 {

@@ -1,4 +1,5 @@
 #include "platform/browser/SoftwareOpenGl.h"
+
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>

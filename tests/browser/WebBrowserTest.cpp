@@ -931,7 +931,7 @@ TEST_F(PagesOfTheWeb, OnlyTheTrustedHostsPagesMayShowNotifications)
     Serve("/ad.html", HtmlPage({}, asking(QStringLiteral("/ad-answer"))));
     Serve("/game.html",
           HtmlPage({}, asking(QStringLiteral("/game-answer")) +
-                       QStringLiteral("<iframe src=\"%1\"></iframe>").arg(ad.toHtmlEscaped())));
+                           QStringLiteral("<iframe src=\"%1\"></iframe>").arg(ad.toHtmlEscaped())));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/game.html")));
@@ -944,7 +944,8 @@ TEST_F(PagesOfTheWeb, OnlyTheTrustedHostsPagesMayShowNotifications)
 TEST_F(PagesOfTheWeb, PagesAndServersSeeTheProductToken)
 {
     Serve("/portal.html",
-          HtmlPage({}, "<script>fetch('/agent?' + encodeURIComponent(navigator.userAgent));</script>"));
+          HtmlPage({},
+                   "<script>fetch('/agent?' + encodeURIComponent(navigator.userAgent));</script>"));
     Seen seen;
     TWebBrowser& browser = NewBrowser(seen);
     ASSERT_TRUE(NavigateAndWait(browser, seen, At("/portal.html")));

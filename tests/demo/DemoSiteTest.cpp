@@ -1,7 +1,7 @@
 // The bundled demo site as the program meets it: demo/serve.py on a free loopback port, asked
 // for the addresses the launcher builds, its pages judged by the launcher's own address rules.
-#include "state/ProcessState.h"
 #include "launcher/LaunchRules.h"
+#include "state/ProcessState.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

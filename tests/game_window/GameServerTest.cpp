@@ -1,6 +1,6 @@
 #include "GameWindowFixture.h"
-#include "state/ProcessState.h"
 #include "game_window/TTrayIcon.h"
+#include "state/ProcessState.h"
 #include "support/Utf16Le.h"
 #include "tip_window/VezezShowCloseTipForm.h"
 

@@ -1,7 +1,7 @@
 #include "GameWindowFixture.h"
 
-#include "state/ProcessState.h"
 #include "platform/browser/TWebBrowser.h"
+#include "state/ProcessState.h"
 
 #include <QLabel>
 #include <QProcess>

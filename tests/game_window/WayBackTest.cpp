@@ -1,8 +1,8 @@
 #include "GameWindowFixture.h"
-#include "state/ProcessState.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/TTrayIcon.h"
 #include "platform/browser/TWebBrowser.h"
+#include "state/ProcessState.h"
 
 namespace {
 

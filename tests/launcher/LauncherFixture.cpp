@@ -1,12 +1,12 @@
 #include "LauncherFixture.h"
 
-#include "state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/TrustedHosts.h"
 #include "platform/codepage/Utf8.h"
+#include "state/ProcessState.h"
 
 #include <QWindow>
 

@@ -1,13 +1,13 @@
 // The launcher and the pages: the blank page's decoration, the portal through its redirect page,
 // the game start in its several ways and the way back, the link buttons and the cache clearing.
 #include "LauncherFixture.h"
-#include "state/ProcessState.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/BrowserEngine.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/desktop/DesktopServices.h"
+#include "state/ProcessState.h"
 #include "support/CaseName.h"
 
 #include <QAbstractButton>

@@ -2,13 +2,13 @@
 // button, its loopback server, and the program's exit. Driven with the real pointer through
 // xdotool in the X session of scripts/xsession.sh.
 #include "LauncherFixture.h"
-#include "state/ProcessState.h"
 #include "controls/TGraphicBtn.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/PageReports.h"
 #include "platform/browser/TWebBrowser.h"
 #include "platform/browser/WebAddress.h"
+#include "state/ProcessState.h"
 
 #include <QApplication>
 #include <QLabel>

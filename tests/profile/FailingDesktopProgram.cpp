@@ -1,9 +1,9 @@
 // The program as it is, except that showing the desktop fails at the quit, so that the exit
 // sequence takes its failure path, which ends the process with exit(0) at once.
 #include "app/StartUp.h"
-#include "state/ProcessState.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
+#include "state/ProcessState.h"
 
 #include <memory>
 

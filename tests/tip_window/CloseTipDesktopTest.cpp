@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(m_x.SyncWithWindowManager()) << "no window manager that answers";
         if (m_x.ShowingDesktop() != 0) {
             ASSERT_EQ(desktop::ToggleShowingDesktop(), desktop::DesktopToggle::Toggled);
-            ASSERT_TRUE(WaitUntil([&] { return m_x.ShowingDesktop() == 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return m_x.ShowingDesktop() == 0; }, kTipPatienceMs));
         }
     }
 
@@ -74,9 +74,11 @@ protected:
         auto window = std::make_unique<PressedWindow>(QRect(200, 100, 700, 400), kBelow);
         window->show();
         window->activateWindow();
-        EXPECT_TRUE(WaitUntil([&] {
-            return window->isActiveWindow() && m_x.PixelAt({850, 450}) == kBelow;
-        }));
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return window->isActiveWindow() && m_x.PixelAt({850, 450}) == kBelow;
+            },
+            kTipPatienceMs));
         return window;
     }
 
@@ -86,7 +88,7 @@ protected:
 TEST_F(CloseTipOnTheDesktop, ShownOverTheShownDesktopWhereItWasPlacedWithoutLeavingIt)
 {
     ASSERT_EQ(desktop::ToggleShowingDesktop(), desktop::DesktopToggle::Toggled);
-    ASSERT_TRUE(WaitUntil([&] { return m_x.ShowingDesktop() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_x.ShowingDesktop() == 1; }, kTipPatienceMs));
 
     ShownTip tip({300, 200}, true, true);
     const xcb_window_t window = tip.Shown();
@@ -129,13 +131,13 @@ TEST_F(CloseTipOnTheDesktop, OutsideItsPicturesItIsSeeThrough)
     ShownTip tip({300, 200}, true, true);
     ASSERT_NE(tip.Shown(), 0u);
     const QPoint banner = tip.At(170, 60), clear = tip.At(200, 12);
-    ASSERT_TRUE(WaitUntil([&] { return m_x.PixelAt(banner) != kBelow; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_x.PixelAt(banner) != kBelow; }, kTipPatienceMs));
     EXPECT_EQ(m_x.PixelAt(clear), kBelow);
 
     // The press on the banner, which the window beneath must not see, comes first.
     Xdotool({"mousemove", QString::number(banner.x()), QString::number(banner.y()), "click", "1"});
     Xdotool({"mousemove", QString::number(clear.x()), QString::number(clear.y()), "click", "1"});
-    ASSERT_TRUE(WaitUntil([&] { return !below->presses.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !below->presses.empty(); }, kTipPatienceMs));
     EXPECT_EQ(below->presses.front(), clear);
 }
 

@@ -97,22 +97,28 @@ protected:
         QPoint anchor;
         std::optional<QRect> picture;
         std::optional<icon_search::TipPlacement> placement;
-        ASSERT_TRUE(WaitUntil([&] {
-            placement = Placement(&anchor);
-            picture = DrawnPicture(m_x);
-            return placement && picture && anchor.x() >= picture->left() &&
-                   anchor.x() <= picture->right() && anchor.y() >= picture->top() &&
-                   anchor.y() <= picture->bottom() + 24;
-        })) << "the bubble would point at "
-            << anchor.x() << "," << anchor.y() << ", the icon is drawn at " << Text(picture)
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                placement = Placement(&anchor);
+                picture = DrawnPicture(m_x);
+                return placement && picture && anchor.x() >= picture->left() &&
+                       anchor.x() <= picture->right() && anchor.y() >= picture->top() &&
+                       anchor.y() <= picture->bottom() + 24;
+            },
+            kTipPatienceMs))
+            << "the bubble would point at " << anchor.x() << "," << anchor.y()
+            << ", the icon is drawn at " << Text(picture)
             << "; the desktop's icons: " << Text(m_services->DesktopIcons());
         // Each search is given the exit's 150 ms; on a busy machine the manager may take longer
         // to answer a walk now and then, so the search is asked again until one finds the icon.
-        EXPECT_TRUE(WaitUntil([] {
-            const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
-            return std::any_of(shown.begin(), shown.end(),
-                               [](const desktop::DesktopIcon& i) { return i.label == kLabel; });
-        })) << "the manager does not show the icon over the accessibility bus";
+        EXPECT_TRUE(WaitUntil(
+            [] {
+                const auto shown = desktop::AccessibleDesktopIcons({{0, 0, 1920, 1080}}, 150ms);
+                return std::any_of(shown.begin(), shown.end(),
+                                   [](const desktop::DesktopIcon& i) { return i.label == kLabel; });
+            },
+            kTipPatienceMs))
+            << "the manager does not show the icon over the accessibility bus";
 
         ShownTip tip({placement->left, placement->top}, placement->fitsRight, placement->fitsBelow);
         const xcb_window_t window = tip.Shown();
@@ -139,7 +145,8 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
     RunningProgram manager(GetParam().program, GetParam().arguments, environment);
     ASSERT_TRUE(manager.Started());
     std::optional<QRect> picture;
-    ASSERT_TRUE(WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
+    ASSERT_TRUE(
+        WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }, kTipPatienceMs))
         << "the icon manager draws no icon";
 
     if (!GetParam().storesTheFirstPlace) {
@@ -167,18 +174,23 @@ TEST_P(FirstRunOnAnIconManager, TheBubblePointsAtTheIconTheManagerPlacedAndAfter
     Xdotool({"mouseup", "1"});
     // A click on the bare desktop leaves the icon unselected, in its own colours; the manager
     // may take a click that comes early as part of the drop.
-    ASSERT_TRUE(WaitUntil([&] {
-        Xdotool({"mousemove", "1500", "900", "click", "1"});
-        picture = DrawnPicture(m_x);
-        return picture && picture->top() > from.y() + 100;
-    })) << "the drag did not move the icon";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            Xdotool({"mousemove", "1500", "900", "click", "1"});
+            picture = DrawnPicture(m_x);
+            return picture && picture->top() > from.y() + 100;
+        },
+        kTipPatienceMs))
+        << "the drag did not move the icon";
     // The icon settles where the manager puts it after the drop.
     std::optional<QRect> before;
-    ASSERT_TRUE(WaitUntil([&] {
-        before = picture;
-        picture = DrawnPicture(m_x);
-        return picture && picture == before;
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            before = picture;
+            picture = DrawnPicture(m_x);
+            return picture && picture == before;
+        },
+        kTipPatienceMs));
     ExpectTheBubbleAtTheIcon();
 }
 

@@ -81,7 +81,8 @@ TEST_P(ScaledQuitOnPcmanfm, TheBubblePointsAtTheIcon)
     RunningProgram manager("pcmanfm", {"--desktop"}, environment);
     ASSERT_TRUE(manager.Started());
     std::optional<QRect> picture;
-    ASSERT_TRUE(WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }))
+    ASSERT_TRUE(
+        WaitUntil([&] { return (picture = DrawnPicture(m_x)).has_value(); }, kTipPatienceMs))
         << "PCManFM draws no icon";
     if (GetParam().found == Found::InThePositionFile) {
         ASSERT_TRUE(picture->intersects(QRect(kStoredAt, QSize(100, 90))))

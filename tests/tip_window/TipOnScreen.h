@@ -26,6 +26,9 @@
 // of its own (close_tip_probe), the test's own look at the X server, and xdotool's clicks.
 namespace tip_on_screen {
 
+// How long these tests wait on the probe, the window manager and the icon managers.
+inline constexpr int kTipPatienceMs = 20000;
+
 struct Free
 {
     void operator()(void* p) const { std::free(p); }
@@ -155,8 +158,8 @@ public:
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char*>(&request));
         xcb_flush(m_c);
-        const bool answered =
-            WaitUntil([&] { return !Property(probe, "_NET_FRAME_EXTENTS").empty(); });
+        const bool answered = WaitUntil(
+            [&] { return !Property(probe, "_NET_FRAME_EXTENTS").empty(); }, kTipPatienceMs);
         xcb_destroy_window(m_c, probe);
         xcb_flush(m_c);
         return answered;
@@ -206,13 +209,15 @@ public:
 
     bool WaitForLine(const QString& prefix)
     {
-        return WaitUntil([&] {
-            m_process.waitForReadyRead(10);
-            while (m_process.canReadLine())
-                m_lines.push_back(QString::fromUtf8(m_process.readLine()).trimmed());
-            return std::any_of(m_lines.begin(), m_lines.end(),
-                               [&](const QString& l) { return l.startsWith(prefix); });
-        });
+        return WaitUntil(
+            [&] {
+                m_process.waitForReadyRead(10);
+                while (m_process.canReadLine())
+                    m_lines.push_back(QString::fromUtf8(m_process.readLine()).trimmed());
+                return std::any_of(m_lines.begin(), m_lines.end(),
+                                   [&](const QString& l) { return l.startsWith(prefix); });
+            },
+            kTipPatienceMs);
     }
 
     // The exit code once the process has ended by itself; nothing when it crashed or did not

@@ -26,14 +26,14 @@ PageDialogs::PageDialogs(QWidget& owner) : m_owner(owner)
 
 void PageDialogs::Alert(const QString& text)
 {
-    if (!m_counter.Opens(NowMs()))
+    if (!Opens())
         return;
     Run(NewBox(m_owner, QStringLiteral("提示"), text, QMessageBox::Ok), [] { return true; });
 }
 
 bool PageDialogs::Confirm(const QString& text)
 {
-    if (!m_counter.Opens(NowMs()))
+    if (!Opens())
         return false;
     QMessageBox* box =
         NewBox(m_owner, QStringLiteral("确认"), text, QMessageBox::Ok | QMessageBox::Cancel);
@@ -42,7 +42,7 @@ bool PageDialogs::Confirm(const QString& text)
 
 bool PageDialogs::Prompt(const QString& text, const QString& value, QString* result)
 {
-    if (!m_counter.Opens(NowMs()))
+    if (!Opens())
         return false;
     auto* input = new QInputDialog(m_owner.window());
     input->setWindowTitle(QStringLiteral("输入"));
@@ -56,6 +56,23 @@ bool PageDialogs::Prompt(const QString& text, const QString& value, QString* res
     if (accepted && result)
         *result = typed;
     return accepted;
+}
+
+bool PageDialogs::Opens()
+{
+    return !m_leaving && m_counter.Opens(NowMs());
+}
+
+void PageDialogs::Leaving()
+{
+    m_leaving = true;
+    CloseOpen();
+}
+
+void PageDialogs::NewDocument()
+{
+    m_leaving = false;
+    m_counter.NewDocument();
 }
 
 void PageDialogs::CloseOpen()

@@ -32,10 +32,19 @@ public:
     bool Open() const { return !m_open.isEmpty(); }
     // Closes the open boxes as if the player had cancelled them: the page moves on.
     void CloseOpen();
+    // The program leaves the page (a reload, another address): the open boxes close, and the
+    // page's dialogs are answered at once, unseen, until its next document or the end of the
+    // load. The engine commits the new document only once the old one is out of its dialog,
+    // so one more box of the old page would hold the reload up until the player closed it.
+    void Leaving();
     // The page holds a new document.
-    void NewDocument() { m_counter.NewDocument(); }
+    void NewDocument();
+    // The page's load has ended, its new document there or not.
+    void LoadEnded() { m_leaving = false; }
 
 private:
+    // Whether a dialog opened now is shown.
+    bool Opens();
     // Shows the box and waits for it to close, the event loop going on; whether it was accepted.
     bool Run(QDialog* box, const std::function<bool()>& accepted);
     std::int64_t NowMs() const { return m_clock.elapsed(); }
@@ -45,6 +54,7 @@ private:
     // A frame of the page in a renderer of its own may open a box while one waits.
     QList<QPointer<QDialog>> m_open;
     QElapsedTimer m_clock;
+    bool m_leaving = false;
 };
 
 } // namespace browser

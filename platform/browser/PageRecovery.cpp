@@ -180,6 +180,7 @@ void PageRecovery::OnLoadingChanged(const QWebEngineLoadingInfo& info)
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_answerWait->stop();
+        m_dialogs.LoadEnded();
         if (Shown())
             Hide();
         break;
@@ -187,14 +188,17 @@ void PageRecovery::OnLoadingChanged(const QWebEngineLoadingInfo& info)
         m_answerWait->stop();
         // A load given up for another, or a server's own answer (a 404 page), is no failure to
         // tell of.
-        if (info.errorCode() == kAbortedLoad ||
-            info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        if (info.errorCode() == kAbortedLoad)
+            break;
+        m_dialogs.LoadEnded();
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
             break;
         Show(Kind::Offline,
              info.url().isEmpty() ? m_loading : info.url().toString(QUrl::FullyEncoded));
         break;
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         m_answerWait->stop();
+        m_dialogs.LoadEnded();
         break;
     }
 }

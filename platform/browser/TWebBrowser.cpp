@@ -181,7 +181,7 @@ void TWebBrowser::Impl::Navigate(const QString& address)
 {
     // A dialog the page waits on would hold the navigation up.
     if (!address.isEmpty())
-        dialogs.CloseOpen();
+        dialogs.Leaving();
     const bool waited = gate.Pending();
     if (auto now = gate.Navigate(address.toStdString()))
         Start(QString::fromStdString(*now));
@@ -395,7 +395,7 @@ void TWebBrowser::Refresh()
 {
     if (!m_impl->gate.RefreshAllowed())
         return;
-    m_impl->dialogs.CloseOpen();
+    m_impl->dialogs.Leaving();
     if (m_impl->recovery->Shown()) {
         m_impl->recovery->LoadAgain();
     } else {

@@ -102,6 +102,21 @@ TEST_F(GameWindowTest, AnAlertLoopBlocksNoControlAndIsSilencedAfterAFew)
     };
     std::size_t step = 0;
     bool acted = false;
+    // What each step did, for the failure message: how often it acted, which window was active
+    // at its last act, the alerts the page showed meanwhile (their text is the page's count), the
+    // page's requests and the documents completed.
+    struct StepLog
+    {
+        int acts = 0;
+        QString activeAtLastAct;
+        QStringList alerts;
+        int requestsAtFirstAct = -1;
+        int completedAtFirstAct = -1;
+        qint64 doneAtMs = -1;
+    };
+    std::vector<StepLog> logs(steps.size());
+    QMessageBox* lastAlert = nullptr;
+    QElapsedTimer sinceStart;
     // A click or key sent while the window manager still places or focuses a window can miss;
     // a step whose effect has not come within a few seconds acts again.
     QElapsedTimer sinceActed;
@@ -115,12 +130,24 @@ TEST_F(GameWindowTest, AnAlertLoopBlocksNoControlAndIsSilencedAfterAFew)
         }
         QMessageBox* alert = OpenAlert();
         if (step < steps.size()) {
+            StepLog& log = logs[step];
+            if (alert && alert != lastAlert)
+                log.alerts << alert->text();
+            lastAlert = alert;
             if (acted && steps[step].done()) {
+                log.doneAtMs = sinceStart.elapsed();
                 ++step;
                 acted = false;
             } else if (alert && (!acted || sinceActed.elapsed() > 5000)) {
-                if (!acted)
+                if (!acted) {
                     requestsBefore = requests();
+                    log.requestsAtFirstAct = requestsBefore;
+                    log.completedAtFirstAct = Completed(address);
+                }
+                ++log.acts;
+                log.activeAtLastAct = QApplication::activeWindow()
+                                          ? QApplication::activeWindow()->windowTitle()
+                                          : QStringLiteral("none");
                 acted = true;
                 sinceActed.start();
                 steps[step].act();
@@ -133,18 +160,48 @@ TEST_F(GameWindowTest, AnAlertLoopBlocksNoControlAndIsSilencedAfterAFew)
             alert->button(QMessageBox::Ok)->click();
         }
     });
+    sinceStart.start();
     driver.start(20);
     m_window->show();
     m_window->StartGame(address);
-    ASSERT_TRUE(WaitUntil([&] { return step == steps.size(); }, 90000)) << "stopped at " << step;
+    const auto report = [&] {
+        QStringList lines;
+        for (std::size_t i = 0; i < logs.size(); ++i) {
+            const StepLog& log = logs[i];
+            lines << QStringLiteral(
+                         "step %1: acted %2 times, the active window at the last act: %3, "
+                         "alerts seen: %4; requests at the first act %5, documents "
+                         "completed %6; done after %7 ms")
+                         .arg(i)
+                         .arg(log.acts)
+                         .arg(log.activeAtLastAct)
+                         .arg(log.alerts.isEmpty() ? QStringLiteral("none")
+                                                   : log.alerts.join(QLatin1Char(' ')))
+                         .arg(log.requestsAtFirstAct)
+                         .arg(log.completedAtFirstAct)
+                         .arg(log.doneAtMs);
+        }
+        lines << QStringLiteral("now: requests %1, documents completed %2, an alert open: %3, "
+                                "shown %4")
+                     .arg(requests())
+                     .arg(Completed(address))
+                     .arg(OpenAlert() ? QStringLiteral("yes") : QStringLiteral("no"))
+                     .arg(m_window->WebBrowser1->LocationURL());
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return step == steps.size(); }, 90000))
+        << "stopped at " << step << "\n"
+        << report();
     EXPECT_TRUE(m_window->isVisible());
     EXPECT_FALSE(m_window->Timer1->isActive()) << "the quit was answered No";
     // Alerts keep coming but none is shown.
     ASSERT_TRUE(WaitUntil([&] { return Evaluate(QStringLiteral("calls")).toInt() > 40; }, 60000));
     EXPECT_EQ(OpenAlert(), nullptr);
-    EXPECT_LE(shownAfterTheSteps, 3);
-    EXPECT_GE(shownAfterTheSteps, 2);
+    EXPECT_LE(shownAfterTheSteps, 3) << report();
+    EXPECT_GE(shownAfterTheSteps, 2) << report();
     EXPECT_EQ(m_window->WebBrowser1->LocationURL(), address);
+    // The reloads came through: the page's alerts held none of them up.
+    EXPECT_GE(Completed(address), 2) << report();
 }
 
 } // namespace

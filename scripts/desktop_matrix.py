@@ -266,7 +266,15 @@ def f9_and_back(session, pid, game):
     k = session.scale
     run(["xdotool", "mousemove", str(game[1] + int(300 * k)), str(game[2] + int(12 * k)), "click", "1"],
         session.env)
-    run(["xdotool", "key", "--window", wid, "F9"], session.env)
+    # F9 pressed and released as a keyboard does, into the window that has the focus (given to
+    # it where the click did not: i3 with PCManFM's desktop). xdotool's "key --window" presses
+    # through the X server's test extension while the window has the focus and sends the
+    # release as an event to the window once it has lost it (hidden at the press): the server
+    # then holds F9 down, and its key repeat hides the game again as soon as it comes back with
+    # the focus (seen on i3).
+    if not wait_for(lambda: run(["xdotool", "getactivewindow"], session.env).strip() == wid, 3):
+        run(["xdotool", "windowfocus", "--sync", wid], session.env)
+    run(["xdotool", "key", "F9"], session.env)
     if not wait_for(lambda: not game_windows(session, pid), 5):
         return "F9 did not hide the game"
     time.sleep(1)

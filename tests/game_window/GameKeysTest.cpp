@@ -103,6 +103,9 @@ TEST_F(GameKeys, F5LeavesAnAddressWithTheBlankPageInItButTheButtonReloads)
     const QString address = At(QStringLiteral("/game.html?back=about:blank"));
     ASSERT_TRUE(StartAndWait(address));
     ASSERT_TRUE(FocusPage());
+    // The filter hands F5 to the page only while the browser is not busy, and the page's report
+    // of its document can come before the end of its load.
+    ASSERT_TRUE(WaitUntil([&] { return !m_window->WebBrowser1->Busy(); }));
     Key(QStringLiteral("F5"));
     // The page sees the key after the filter let the reload be.
     ASSERT_TRUE(PageSaw({"F5"}));

@@ -4,6 +4,7 @@
 #include "state/ProcessState.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -34,6 +35,57 @@ bool EventCounter::eventFilter(QObject*, QEvent* event)
 {
     if (event->type() == m_type)
         ++count;
+    return false;
+}
+
+MouseLog::MouseLog(std::vector<std::pair<const QObject*, std::string>> names)
+    : m_names(std::move(names))
+{
+    qApp->installEventFilter(this);
+}
+
+MouseLog::~MouseLog()
+{
+    qApp->removeEventFilter(this);
+}
+
+std::string MouseLog::Text() const
+{
+    std::string text;
+    for (const std::string& line : m_lines)
+        text += line + '\n';
+    return text;
+}
+
+bool MouseLog::eventFilter(QObject* watched, QEvent* event)
+{
+    const char* kind = nullptr;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        kind = "press";
+        break;
+    case QEvent::MouseButtonRelease:
+        kind = "release";
+        break;
+    case QEvent::MouseButtonDblClick:
+        kind = "double click";
+        break;
+    case QEvent::MouseMove:
+        kind = "move";
+        break;
+    default:
+        return false;
+    }
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->globalPosition().toPoint();
+    std::string name = watched->metaObject()->className();
+    for (const auto& [object, given] : m_names) {
+        if (object == watched)
+            name = given;
+    }
+    m_lines.push_back(std::string(kind) + " to " + name + " at (" + std::to_string(at.x()) + ", " +
+                      std::to_string(at.y()) + "), buttons " +
+                      std::to_string(mouse->buttons().toInt()));
     return false;
 }
 

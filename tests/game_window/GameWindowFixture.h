@@ -19,6 +19,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 void PrintTo(const QRect& rect, std::ostream* out);
@@ -49,6 +50,25 @@ protected:
 
 private:
     QEvent::Type m_type;
+};
+
+// The mouse events every widget of the process receives, for a failure message to tell where
+// a press or a release went.
+class MouseLog : public QObject
+{
+public:
+    // names: what the lines call these receivers; the rest go by their class.
+    explicit MouseLog(std::vector<std::pair<const QObject*, std::string>> names);
+    ~MouseLog() override;
+    // One line per event: its type, the receiver, the screen point and the buttons held.
+    std::string Text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::vector<std::pair<const QObject*, std::string>> m_names;
+    std::vector<std::string> m_lines;
 };
 
 // Runs xdotool with the arguments and waits for it: real input through the X server.

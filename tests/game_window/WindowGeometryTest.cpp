@@ -248,6 +248,11 @@ TEST_F(WindowGeometry, DoubleClicksOnTheTitleBarToggleTheSizeMode)
     hints->setMouseDoubleClickInterval(5000);
     const auto restore = qScopeGuard([&] { hints->setMouseDoubleClickInterval(interval); });
     ASSERT_TRUE(ShowInMode(0, kNormal));
+    const MouseLog log({{m_window->Image1, "Image1"},
+                        {m_window->Image2, "Image2"},
+                        {m_window->Label1, "Label1"},
+                        {m_window->Panel1, "Panel1"},
+                        {m_window.get(), "the window"}});
     for (QWidget* target :
          {static_cast<QWidget*>(m_window->Image1), static_cast<QWidget*>(m_window->Image2),
           static_cast<QWidget*>(m_window->Label1)}) {
@@ -261,9 +266,9 @@ TEST_F(WindowGeometry, DoubleClicksOnTheTitleBarToggleTheSizeMode)
             EventCounter releases(target, QEvent::MouseButtonRelease);
             Press(ScreenPoint(*target, {5, 8}), target);
             Release();
-            ASSERT_TRUE(WaitUntil([&] { return releases.count == 1; }));
+            ASSERT_TRUE(WaitUntil([&] { return releases.count == 1; })) << log.Text();
             Xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
-            ASSERT_TRUE(WaitUntil([&] { return doubleClicks.count == 1; }));
+            ASSERT_TRUE(WaitUntil([&] { return doubleClicks.count == 1; })) << log.Text();
             Release();
             EXPECT_TRUE(WaitUntil([&] { return m_window->geometry() == expected; }))
                 << "the window is at " << ::testing::PrintToString(m_window->geometry());

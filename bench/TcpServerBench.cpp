@@ -14,6 +14,7 @@
 #include "bench/support/Stats.h"
 #include "bench/support/Targets.h"
 #include "platform/tcp/TIdTCPServer.h"
+#include "tcp/TcpTestSupport.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +32,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using bench::Connect;
 using bench::Percentile;
+using tcptest::Echo;
+using tcptest::Listen;
 
 constexpr std::size_t MessageSize = 32;
 constexpr int WarmUpTrips = 2000;
@@ -41,26 +44,6 @@ constexpr auto IdleTime = std::chrono::seconds(2);
 const std::vector<int> PolicyClients{4, 100, 1000};
 constexpr int PolicyRounds = 7;
 constexpr auto PolicyTime = std::chrono::milliseconds(500);
-
-// The component, with the turn the loopback command handlers take: everything buffered is one
-// message, answered and flushed.
-void EchoTurn(tcp::TIdContext& context)
-{
-    auto& io = context.Connection().IOHandler();
-    auto size = io.InputBuffer().Size();
-    if (size == 0)
-        return;
-    io.Write(io.ReadBytes(size));
-    io.WriteBufferFlush();
-}
-
-std::uint16_t Listen(tcp::TIdTCPServer& server)
-{
-    server.Bindings().Clear();
-    server.Bindings().Add("127.0.0.1", 0);
-    server.SetActive(true);
-    return server.Bindings()[0].BoundPort();
-}
 
 void RoundTrips(int fd, int count, std::vector<double>* micros)
 {
@@ -81,7 +64,9 @@ void MeasureRoundTrips()
 {
     bench::BlockingEchoServer floor;
     tcp::TIdTCPServer server;
-    server.OnExecute = EchoTurn;
+    // The turn the loopback command handlers take: everything buffered is one message, answered
+    // and flushed.
+    server.OnExecute = Echo;
     int floorClient = Connect(floor.Port());
     int serverClient = Connect(Listen(server));
 
@@ -157,7 +142,7 @@ void MeasureIdleConnections()
             ++firstTurns;
             changed.notify_all();
         }
-        EchoTurn(context);
+        Echo(context);
     };
     auto port = Listen(server);
     std::vector<int> clients;

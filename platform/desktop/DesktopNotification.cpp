@@ -1,5 +1,7 @@
 #include "platform/desktop/DesktopNotification.h"
 
+#include "platform/desktop/NotificationsCall.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,18 +15,8 @@ namespace {
 // How long the service may take to answer; nothing waits for it meanwhile.
 constexpr int kAnswerBudgetMs = 5000;
 
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
-const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // The action a service invokes when the notification itself is clicked.
 const QString kDefaultAction = QStringLiteral("default");
-
-QDBusMessage Call(const char* method)
-{
-    auto call =
-        QDBusMessage::createMethodCall(kInterface, kPath, kInterface, QString::fromLatin1(method));
-    call.setAutoStartService(false);
-    return call;
-}
 
 } // namespace
 
@@ -32,7 +24,7 @@ DesktopNotification::DesktopNotification(QObject* parent) : QObject(parent)
 {
     // Any sender's signal reaches the slot, which takes only the answering service's: naming the
     // service here would have Qt ask the bus for its owner and wait for the answer.
-    QDBusConnection::sessionBus().connect(QString(), kPath, kInterface,
+    QDBusConnection::sessionBus().connect(QString(), kNotificationsPath, kNotificationsInterface,
                                           QStringLiteral("ActionInvoked"), this,
                                           SLOT(ActionInvoked(uint, QString, QDBusMessage)));
 }
@@ -45,7 +37,7 @@ void DesktopNotification::Show(const QString& iconName, const QString& title, co
         return;
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency)));
-    auto call = Call("Notify");
+    auto call = NotificationsCall(QStringLiteral("Notify"));
     call << QCoreApplication::applicationName() << m_id << iconName << title << body
          << QStringList{kDefaultAction, QString()} << hints << timeoutMilliseconds;
     const quint64 serial = ++m_lastSerial;
@@ -93,7 +85,7 @@ void DesktopNotification::Withdraw(uint id)
     const auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    auto call = Call("CloseNotification");
+    auto call = NotificationsCall(QStringLiteral("CloseNotification"));
     call << id;
     bus.asyncCall(call, kAnswerBudgetMs);
 }

@@ -1,6 +1,7 @@
 #include "platform/desktop/NotificationService.h"
 
 #include "platform/desktop/BoundedFile.h"
+#include "platform/desktop/NotificationsCall.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -54,12 +55,7 @@ std::optional<std::string> StatusNotifierWatcherProgram(std::chrono::millisecond
 
 std::optional<bool> NotificationBodyMarkup(std::chrono::milliseconds budget)
 {
-    const auto capabilities =
-        Ask(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"),
-                                           QStringLiteral("/org/freedesktop/Notifications"),
-                                           QStringLiteral("org.freedesktop.Notifications"),
-                                           QStringLiteral("GetCapabilities")),
-            budget);
+    const auto capabilities = Ask(NotificationsCall(QStringLiteral("GetCapabilities")), budget);
     if (!capabilities)
         return std::nullopt;
     return capabilities->toStringList().contains(QStringLiteral("body-markup"));

@@ -28,11 +28,15 @@ protected:
     {
         m_window->show();
         m_window->SetSizeMode(mode);
-        if (WaitUntil(
-                [&] { return m_window->geometry() == expected && m_window->isActiveWindow(); }))
+        // The X server too has the window there before the pointer goes to it.
+        if (WaitUntil([&] {
+                return m_window->geometry() == expected && m_window->isActiveWindow() &&
+                       XGeometry() == expected;
+            }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
-               << "the window is at " << ::testing::PrintToString(m_window->geometry());
+               << "the window is at " << ::testing::PrintToString(m_window->geometry())
+               << ", for the X server at " << ::testing::PrintToString(XGeometry());
     }
 
     // The panels and the browser as the window lays them out for its size.
@@ -270,8 +274,13 @@ TEST_F(WindowGeometry, DoubleClicksOnTheTitleBarToggleTheSizeMode)
             Xdo({QStringLiteral("mousedown"), QStringLiteral("1")});
             ASSERT_TRUE(WaitUntil([&] { return doubleClicks.count == 1; })) << log.Text();
             Release();
-            EXPECT_TRUE(WaitUntil([&] { return m_window->geometry() == expected; }))
-                << "the window is at " << ::testing::PrintToString(m_window->geometry());
+            // The next press comes once the X server has the window where the program put it,
+            // as a person's would: the window does not move under a pointer about to press.
+            EXPECT_TRUE(WaitUntil([&] {
+                return m_window->geometry() == expected && XGeometry() == expected;
+            })) << "the window is at "
+                << ::testing::PrintToString(m_window->geometry()) << ", for the X server at "
+                << ::testing::PrintToString(XGeometry());
         }
     }
 }

@@ -90,6 +90,8 @@ struct PlasmaFolderLayout
     std::int32_t textLines = 2;
     std::int32_t labelWidth = 1; // 0 narrow, 1 medium, 2 wide
     bool foldersFirst = true;
+
+    bool operator==(const PlasmaFolderLayout&) const = default;
 };
 
 // The containment's layout when Plasma still arranges the desktop by itself: its folder-view

@@ -91,6 +91,19 @@ std::vector<PlasmaFolderEntry> MeasuredFiles()
     return entries;
 }
 
+// The desktop measured with two folders and names that differ only in case.
+std::vector<PlasmaFolderEntry> MeasuredCaseFiles()
+{
+    return {{"korvalin.desktop", "korvalin", false},
+            {"case.txt", "case.txt", false},
+            {"Zdir", "Zdir", true},
+            {"Case.txt", "Case.txt", false},
+            {"b.txt", "b.txt", false},
+            {"Alpha dir", "Alpha dir", true},
+            {"Ab.txt", "Ab.txt", false},
+            {"ab.txt", "ab.txt", false}};
+}
+
 std::vector<std::string> DisplayNames(const std::vector<PlasmaFolderEntry>& entries)
 {
     std::vector<std::string> names;
@@ -154,6 +167,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "中文.txt",           "alpha.txt", "Apple.txt", "apple2.txt", "beta.txt",
                   "émigré.txt",         "Émile.txt", "kappa.txt", "knife.txt",  "korvalin",
                   "Korvalin notes.txt", "Lima.txt",  "mike.txt",  "Zeta.txt",   "Zulu.txt"}},
+        // Measured: folders first, and under en_US a name that differs only in case after the
+        // lower-case one.
+        SortCase{
+            "MeasuredFoldersAndCaseUnderC",
+            MeasuredCaseFiles(),
+            {},
+            "C",
+            {"Alpha dir", "Zdir", "Ab.txt", "Case.txt", "ab.txt", "b.txt", "case.txt", "korvalin"}},
+        SortCase{
+            "MeasuredFoldersAndCaseUnderEnUs",
+            MeasuredCaseFiles(),
+            {},
+            "en_US.UTF-8",
+            {"Alpha dir", "Zdir", "ab.txt", "Ab.txt", "b.txt", "case.txt", "Case.txt", "korvalin"}},
         SortCase{"FoldersFirst",
                  {{"b", "b", false}, {"z", "z", true}, {"a", "a", false}, {"y", "y", true}},
                  {},

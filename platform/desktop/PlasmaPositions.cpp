@@ -2,10 +2,10 @@
 #include "platform/desktop/IconPositionParts.h"
 #include "platform/desktop/IconPositions.h"
 #include "platform/desktop/KeyFile.h"
+#include "platform/desktop/PlasmaFirstRun.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 
 // Plasma's folder-view positions in plasma-org.kde.plasma.desktop-appletsrc, and the JSON they
@@ -147,8 +147,6 @@ private:
 constexpr std::array<std::int32_t, 7> kPlasmaIconSizes = {22, 32, 48, 64, 96, 128, 256};
 constexpr std::int32_t kPlasmaDefaultIconSize = 3;
 constexpr std::int32_t kPlasmaDefaultTextLines = 2;
-// Plasma's small spacing; an item is four of them taller than its icon and label.
-constexpr std::int32_t kPlasmaSmallSpacing = 4;
 // The placement points this far right of and below an icon's corner.
 constexpr std::int64_t kAnchorOffset = 50;
 
@@ -241,13 +239,14 @@ std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
         return {};
 
     const std::int32_t cellWidth = grid.area.width / *columns;
-    const double natural = kPlasmaIconSizes[static_cast<std::size_t>(*iconSetting)] +
-                           *textLines * grid.lineHeight + 4 * kPlasmaSmallSpacing;
-    const auto rows = static_cast<std::int32_t>(grid.area.height / natural);
-    if (cellWidth <= 0 || rows <= 0)
+    PlasmaFolderLayout layout;
+    layout.iconSize = kPlasmaIconSizes[static_cast<std::size_t>(*iconSetting)];
+    layout.textLines = *textLines;
+    const auto cell = PlasmaGridCell(layout, static_cast<std::int32_t>(grid.lineHeight), grid.area);
+    if (cellWidth <= 0 || !cell)
         return {};
-    const auto cellHeight =
-        static_cast<std::int32_t>(natural + std::floor((grid.area.height - rows * natural) / rows));
+    const std::int32_t cellHeight = cell->height;
+    const std::int32_t rows = grid.area.height / cellHeight;
 
     std::vector<PlacedItem> items;
     for (std::size_t i = 2; i + 3 <= list.size(); i += 3) {

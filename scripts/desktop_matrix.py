@@ -64,7 +64,7 @@ def red_png(path):
 class Session:
     """Xvfb, a session bus and the processes of one desktop, all ended with the session."""
 
-    def __init__(self, name, screen="1920x1080", scale=1):
+    def __init__(self, name, screen="1920x1080", scale=1, lang=None, files=1):
         self.dir = tempfile.mkdtemp(prefix="korvalin-matrix-")
         self.name = name
         self.screen = screen
@@ -84,6 +84,12 @@ class Session:
             self.env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
         if scale != 1:
             self.env["QT_SCALE_FACTOR"] = str(scale)
+        # The session's locale, for every category, where one is asked for.
+        if lang:
+            self.env = {k: v for k, v in self.env.items() if not k.startswith(("LC_", "LANG"))}
+            self.env["LANG"] = lang
+        # How many files the desktop holds, the program's shortcut among them.
+        self.files = files
         self.home = home
         self.log = open(os.path.join(self.dir, "session.log"), "w")
 
@@ -393,7 +399,18 @@ def quit_path(session, build, box):
     return cells
 
 
+# The other files of a desktop that holds more than the shortcut, the first ones first: names
+# whose order differs between code points, a Latin collation and a Chinese one.
+OTHER_FILES = ["Zeta.txt", "alpha.txt", "10.txt", "游戏.txt", "2.txt", "Émile.txt", "beta.txt",
+               "中文.txt", "Korvalin notes.txt", "kappa.txt", "_under.txt", "Apple.txt",
+               "apple2.txt", "émigré.txt", "Lima.txt", "mike.txt", "0zero.txt", "Zulu.txt",
+               "knife.txt"]
+
+
 def shortcut(session, build):
+    for name in OTHER_FILES[:session.files - 1]:
+        with open(os.path.join(session.home, "Desktop", name), "w") as f:
+            f.write("a file beside the shortcut\n")
     path = os.path.join(session.home, "Desktop", "korvalin.desktop")
     icon = os.path.join(session.dir, "red.png")
     red_png(icon)
@@ -556,13 +573,23 @@ DESKTOPS = {"gnome": ("GNOME Shell 43 on X11 (desktop-icons-ng, AppIndicator)", 
             "i3": ("i3 4.22 with i3bar", i3),
             "lxde-scaled": ("LXDE at 3840 x 2160, the program at QT_SCALE_FACTOR=2", lxde,
                             {"screen": "3840x2160", "scale": 2})}
+# Plasma's first run with 1, 5 and 20 files on the desktop under three locales: where the bubble
+# stands when Plasma has stored nothing and no screen reader runs.
+for _files in (1, 5, 20):
+    for _lang in ("C", "en_US.UTF-8", "zh_CN.UTF-8"):
+        DESKTOPS["kde-first-%d-%s" % (_files, _lang.split(".")[0])] = (
+            "KDE Plasma 5.27, first run, %d file%s, LANG=%s" % (_files, "s" if _files > 1 else "",
+                                                                _lang),
+            kde, {"lang": _lang, "files": _files, "first_only": True})
 
 
 def measure(build, key):
     title, start, *options = DESKTOPS[key]
     row = {"desktop": title}
-    for drag_first in (False, True):
-        s = Session(key, **(options[0] if options else {}))
+    session_options = dict(options[0]) if options else {}
+    rounds = (False,) if session_options.pop("first_only", False) else (False, True)
+    for drag_first in rounds:
+        s = Session(key, **session_options)
         try:
             s.start_x()
             shortcut(s, build)

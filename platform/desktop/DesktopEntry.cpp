@@ -2,6 +2,9 @@
 
 #include "platform/desktop/KeyFile.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace desktop {
 namespace {
 
@@ -60,6 +63,32 @@ std::optional<std::string> DesktopEntryName(std::string_view text)
     if (!name)
         return std::nullopt;
     return UnescapeString(*name);
+}
+
+std::optional<std::string> LocalizedDesktopEntryName(std::string_view text, std::string_view locale)
+{
+    auto groups = ParseKeyFile(text);
+    const auto* group = FindGroup(groups, kGroup);
+    if (!group)
+        return std::nullopt;
+    const auto at = locale.find('@');
+    const auto modifier = at == std::string_view::npos ? std::string_view() : locale.substr(at);
+    const auto base = locale.substr(0, std::min(locale.find('.'), at));
+    const auto lang = base.substr(0, base.find('_'));
+    std::vector<std::string> keys;
+    if (!modifier.empty() && lang.size() < base.size())
+        keys.push_back("Name[" + std::string(base) + std::string(modifier) + "]");
+    if (lang.size() < base.size())
+        keys.push_back("Name[" + std::string(base) + "]");
+    if (!modifier.empty())
+        keys.push_back("Name[" + std::string(lang) + std::string(modifier) + "]");
+    if (!lang.empty() && lang != "C" && lang != "POSIX")
+        keys.push_back("Name[" + std::string(lang) + "]");
+    keys.push_back("Name");
+    for (const auto& key : keys)
+        if (const auto* value = group->Find(key))
+            return UnescapeString(*value);
+    return std::nullopt;
 }
 
 bool IsUsableDesktopEntry(std::string_view text)

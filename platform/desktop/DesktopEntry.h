@@ -29,6 +29,12 @@ std::string DesktopEntryText(const ShortcutEntry& entry);
 // does not read as a string.
 std::optional<std::string> DesktopEntryName(std::string_view text);
 
+// The Name of the file's "Desktop Entry" group in the language of a POSIX locale name
+// ("zh_CN.UTF-8"), found as the Desktop Entry rules find it: Name[lang_COUNTRY@MODIFIER],
+// Name[lang_COUNTRY], Name[lang@MODIFIER], Name[lang], then the unlocalised Name.
+std::optional<std::string> LocalizedDesktopEntryName(std::string_view text,
+                                                     std::string_view locale);
+
 // Whether the file can be a launcher at all: a "Desktop Entry" group with a Name, a Type and
 // what that type starts (a non-empty Exec for an application, URL for a link). An empty file, one
 // cut short by a crash while it was written, or any other text is not.

@@ -4,6 +4,7 @@
 #include "platform/desktop/BoundedFile.h"
 #include "platform/desktop/DesktopEntry.h"
 #include "platform/desktop/IconPositions.h"
+#include "platform/desktop/PlasmaFirstRun.h"
 
 #include <algorithm>
 #include <iterator>
@@ -194,6 +195,51 @@ std::vector<DesktopIcon> PlasmaFolderSource::Icons(const DesktopLayout& layout) 
     for (const auto& item : ParsePlasmaFolderPositions(*text, grid, layout.screens))
         if (auto name = DesktopFileOfUrl(item.key, m_desktop); name && Exists(m_desktop / *name))
             icons.push_back({IconLabel(m_desktop / *name), item.x, item.y});
+    return icons;
+}
+
+PlasmaFirstRunSource::PlasmaFirstRunSource(fs::path desktopDirectory, fs::path configHome,
+                                           std::string collationLocale, std::string messagesLocale)
+    : m_desktop(std::move(desktopDirectory)), m_config(std::move(configHome)),
+      m_collation(std::move(collationLocale)), m_messages(std::move(messagesLocale))
+{
+}
+
+std::vector<DesktopIcon> PlasmaFirstRunSource::Icons(const DesktopLayout& layout) const
+{
+    if (layout.screens.empty() || !(layout.lineHeight > 0))
+        return {};
+    auto text = ReadRegularFile(m_config / "plasma-org.kde.plasma.desktop-appletsrc");
+    auto settings = text ? PlasmaSelfArrangedLayout(*text, layout.screens.front()) : std::nullopt;
+    auto cell = settings ? PlasmaGridCell(*settings, static_cast<std::int32_t>(layout.lineHeight),
+                                          layout.workArea)
+                         : std::nullopt;
+    if (!cell)
+        return {};
+    std::vector<PlasmaFolderEntry> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(m_desktop, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto name = it->path().filename().string();
+        if (name.starts_with('.'))
+            continue;
+        if (entries.size() == kPlasmaFirstRunEntries)
+            return {};
+        std::string shown = name;
+        if (name.ends_with(".desktop"))
+            if (auto entryText = ReadRegularFile(it->path()))
+                if (auto entryName = LocalizedDesktopEntryName(*entryText, m_messages))
+                    shown = *entryName;
+        std::error_code kind;
+        entries.push_back({name, shown, fs::is_directory(it->path(), kind)});
+    }
+    if (error)
+        return {};
+    std::vector<DesktopIcon> icons;
+    for (const auto& item :
+         PlacePlasmaEntries(SortAsPlasmaDoes(std::move(entries), *settings, m_collation), *cell,
+                            layout.workArea, layout.screens))
+        icons.push_back({IconLabel(m_desktop / item.key), item.x, item.y});
     return icons;
 }
 

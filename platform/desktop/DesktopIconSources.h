@@ -99,6 +99,27 @@ private:
     std::filesystem::path m_config;
 };
 
+// Plasma's own arrangement of the desktop folder, for as long as Plasma has stored no positions
+// (PlasmaSelfArrangedLayout): every entry where Plasma lays it out by itself over the work area,
+// sorted with the collation locale, .desktop files by their Name in the messages locale. Needs
+// the layout's line height; a folder of more than kPlasmaFirstRunEntries entries is not
+// predicted.
+class PlasmaFirstRunSource : public DesktopIconSource
+{
+public:
+    PlasmaFirstRunSource(std::filesystem::path desktopDirectory, std::filesystem::path configHome,
+                         std::string collationLocale, std::string messagesLocale);
+    std::vector<DesktopIcon> Icons(const DesktopLayout& layout) const override;
+
+private:
+    std::filesystem::path m_desktop;
+    std::filesystem::path m_config;
+    std::string m_collation;
+    std::string m_messages;
+};
+
+inline constexpr std::size_t kPlasmaFirstRunEntries = 1024;
+
 // The sources in the order they are asked: GIO metadata, xfdesktop, PCManFM, PCManFM-Qt,
 // Plasma's folder view.
 std::vector<std::unique_ptr<DesktopIconSource>>

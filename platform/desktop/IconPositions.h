@@ -83,6 +83,24 @@ std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
                                                    const PlasmaFolderGrid& grid,
                                                    const std::vector<ScreenRect>& screens);
 
+// The settings of the desktop's folder-view containment that its own arrangement depends on.
+struct PlasmaFolderLayout
+{
+    std::int32_t iconSize = 64; // pixels
+    std::int32_t textLines = 2;
+    std::int32_t labelWidth = 1; // 0 narrow, 1 medium, 2 wide
+    bool foldersFirst = true;
+
+    bool operator==(const PlasmaFolderLayout&) const = default;
+};
+
+// The containment's layout when Plasma still arranges the desktop by itself: its folder-view
+// containment on screen 0 is there, has no positions stored for the screen's resolution and is
+// left at the default arrangement (rows from the left), alignment and sorting (by name,
+// ascending). Nothing otherwise, or when a setting is out of its range.
+std::optional<PlasmaFolderLayout> PlasmaSelfArrangedLayout(std::string_view appletsText,
+                                                           const ScreenRect& screen);
+
 // A file's metadata as GIO keeps it: the file's path and its attributes, each named as GIO names
 // it ("metadata::caja-icon-position") with its value as text.
 struct GioFileInfo

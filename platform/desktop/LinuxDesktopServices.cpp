@@ -6,6 +6,7 @@
 #include "platform/desktop/DesktopServices.h"
 #include "platform/desktop/GioMetadata.h"
 #include "platform/desktop/KeyFile.h"
+#include "platform/desktop/PlasmaFirstRun.h"
 #include "platform/desktop/ScreenScale.h"
 #include "platform/desktop/ShowingDesktop.h"
 #include "platform/desktop/TrustedMark.h"
@@ -16,13 +17,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <future>
@@ -159,7 +162,10 @@ bool WriteExecutableInPlace(const QByteArray& path, const std::string& content, 
 }
 
 // The height of a line of the font Plasma's desktop labels are set in: the "font" of kdeglobals'
-// [General] group, Plasma's own default where none is set.
+// [General] group, Plasma's own default where none is set. Plasma's Qt 5 rounds the font's ascent
+// and descent up to whole pixels each (17 pixels for the 10-point DejaVu Sans that stands in for
+// Noto Sans where it is missing, 20 for Noto Sans CJK under a Chinese locale), where this Qt
+// rounds their sum (15 and 19).
 double DesktopLineHeight()
 {
     QFont font(QStringLiteral("Noto Sans"), 10);
@@ -170,7 +176,8 @@ double DesktopLineHeight()
             if (const auto* value = general->Find("font"))
                 font.fromString(QString::fromStdString(*value));
     }
-    return QFontMetrics(font).height();
+    const QFontMetricsF metrics(font);
+    return std::ceil(metrics.ascent()) + std::ceil(metrics.descent());
 }
 
 // The desktop folder that user-dirs.dirs names, read as every other settings file is; the
@@ -317,9 +324,24 @@ public:
         // Where the icon manager shows an icon comes first: it knows also the icons it placed
         // itself, which no file records.
         auto icons = AccessibleDesktopIcons(layout.screens, kIconSearchBudget);
+        const bool accessibleAnswered = !icons.empty();
         auto stored = CollectIcons(sources, layout);
         icons.insert(icons.end(), std::make_move_iterator(stored.begin()),
                      std::make_move_iterator(stored.end()));
+        // Plasma shows its icons before it stores or exposes anything; where neither came, its
+        // own arrangement is the last guess before the corner.
+        const char* currentDesktop = std::getenv("XDG_CURRENT_DESKTOP");
+        if (!accessibleAnswered && IsPlasmaSession(currentDesktop ? currentDesktop : "")) {
+            auto predicted =
+                PlasmaFirstRunSource(desktop, ToPath(Folder(QStandardPaths::GenericConfigLocation)),
+                                     SessionLocale(std::getenv("LC_ALL"), std::getenv("LC_COLLATE"),
+                                                   std::getenv("LANG")),
+                                     SessionLocale(std::getenv("LC_ALL"),
+                                                   std::getenv("LC_MESSAGES"), std::getenv("LANG")))
+                    .Icons(layout);
+            icons.insert(icons.end(), std::make_move_iterator(predicted.begin()),
+                         std::make_move_iterator(predicted.end()));
+        }
         for (auto& icon : icons)
             icon = ToLogical(icon, scaled);
         return icons;

@@ -2,10 +2,10 @@
 #include "platform/desktop/IconPositionParts.h"
 #include "platform/desktop/IconPositions.h"
 #include "platform/desktop/KeyFile.h"
+#include "platform/desktop/PlasmaFirstRun.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 
 // Plasma's folder-view positions in plasma-org.kde.plasma.desktop-appletsrc, and the JSON they
@@ -143,17 +143,15 @@ private:
     std::size_t m_at = 0;
 };
 
-// The folder view's icon sizes by their setting, smallest first; the desktop's default is 4.
-constexpr std::array<std::int32_t, 6> kPlasmaIconSizes = {16, 22, 32, 48, 64, 128};
-constexpr std::int32_t kPlasmaDefaultIconSize = 4;
+// Plasma 5.27's icon sizes by their setting, smallest first; the desktop's default is 3.
+constexpr std::array<std::int32_t, 7> kPlasmaIconSizes = {22, 32, 48, 64, 96, 128, 256};
+constexpr std::int32_t kPlasmaDefaultIconSize = 3;
 constexpr std::int32_t kPlasmaDefaultTextLines = 2;
-// Plasma's small spacing; an item is four of them taller than its icon and label.
-constexpr std::int32_t kPlasmaSmallSpacing = 4;
 // The placement points this far right of and below an icon's corner.
 constexpr std::int64_t kAnchorOffset = 50;
 
-// The [General] group of the desktop's folder-view containment on screen 0.
-const KeyFileGroup* PlasmaDesktopSettings(const std::vector<KeyFileGroup>& groups)
+// The desktop's folder-view containment on screen 0.
+const KeyFileGroup* PlasmaDesktopContainment(const std::vector<KeyFileGroup>& groups)
 {
     constexpr std::string_view prefix = "Containments][";
     for (const auto& group : groups) {
@@ -166,9 +164,16 @@ const KeyFileGroup* PlasmaDesktopSettings(const std::vector<KeyFileGroup>& group
         const auto* plugin = group.Find("plugin");
         const auto* screen = group.Find("lastScreen");
         if (plugin && *plugin == "org.kde.plasma.folder" && screen && ParseInteger(*screen) == 0)
-            return FindGroup(groups, group.name + "][General");
+            return &group;
     }
     return nullptr;
+}
+
+// The [General] group of the desktop's folder-view containment on screen 0.
+const KeyFileGroup* PlasmaDesktopSettings(const std::vector<KeyFileGroup>& groups)
+{
+    const auto* containment = PlasmaDesktopContainment(groups);
+    return containment ? FindGroup(groups, containment->name + "][General") : nullptr;
 }
 
 // A setting of the group as a whole number, its default when it is not there, nothing when it
@@ -178,6 +183,25 @@ std::optional<std::int32_t> IntegerSetting(const KeyFileGroup& group, std::strin
 {
     const auto* value = group.Find(key);
     return value ? ParseInteger(*value) : std::optional(fallback);
+}
+
+// Whether a true-or-false setting is there and not at its default.
+bool ChangedFlag(const KeyFileGroup& group, std::string_view key, bool fallback)
+{
+    const auto* value = group.Find(key);
+    return value && *value != (fallback ? "true" : "false");
+}
+
+// Whether the "positions" value holds a list for the screen's resolution.
+bool StoresPositionsFor(const KeyFileGroup& settings, const ScreenRect& screen)
+{
+    const auto* raw = settings.Find("positions");
+    auto value = raw ? UnescapeString(*raw) : std::nullopt;
+    auto object = value ? StringListsReader(*value).Read() : std::nullopt;
+    const std::string resolution =
+        std::to_string(screen.width) + "x" + std::to_string(screen.height);
+    return object && std::any_of(object->begin(), object->end(),
+                                 [&](const auto& e) { return e.first == resolution; });
 }
 
 } // namespace
@@ -215,13 +239,14 @@ std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
         return {};
 
     const std::int32_t cellWidth = grid.area.width / *columns;
-    const double natural = kPlasmaIconSizes[static_cast<std::size_t>(*iconSetting)] +
-                           *textLines * grid.lineHeight + 4 * kPlasmaSmallSpacing;
-    const auto rows = static_cast<std::int32_t>(grid.area.height / natural);
-    if (cellWidth <= 0 || rows <= 0)
+    PlasmaFolderLayout layout;
+    layout.iconSize = kPlasmaIconSizes[static_cast<std::size_t>(*iconSetting)];
+    layout.textLines = *textLines;
+    const auto cell = PlasmaGridCell(layout, static_cast<std::int32_t>(grid.lineHeight), grid.area);
+    if (cellWidth <= 0 || !cell)
         return {};
-    const auto cellHeight =
-        static_cast<std::int32_t>(natural + std::floor((grid.area.height - rows * natural) / rows));
+    const std::int32_t cellHeight = cell->height;
+    const std::int32_t rows = grid.area.height / cellHeight;
 
     std::vector<PlacedItem> items;
     for (std::size_t i = 2; i + 3 <= list.size(); i += 3) {
@@ -236,6 +261,39 @@ std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
             items.push_back({list[i], static_cast<std::int32_t>(x), p->second});
     }
     return items;
+}
+
+std::optional<PlasmaFolderLayout> PlasmaSelfArrangedLayout(std::string_view appletsText,
+                                                           const ScreenRect& screen)
+{
+    const auto groups = ParseKeyFile(appletsText);
+    const auto* containment = PlasmaDesktopContainment(groups);
+    if (!containment)
+        return std::nullopt;
+    const auto* settings = FindGroup(groups, containment->name + "][General");
+    if (!settings)
+        return PlasmaFolderLayout{}; // nothing changed yet, as on the first start
+    const auto* url = settings->Find("url");
+    if ((url && *url != "desktop:/") || StoresPositionsFor(*settings, screen) ||
+        IntegerSetting(*settings, "viewMode", 0) != 0 ||
+        IntegerSetting(*settings, "arrangement", 0) != 0 ||
+        IntegerSetting(*settings, "alignment", 0) != 0 ||
+        IntegerSetting(*settings, "sortMode", 0) != 0 ||
+        IntegerSetting(*settings, "filterMode", 0) != 0 ||
+        ChangedFlag(*settings, "sortDesc", false) ||
+        ChangedFlag(*settings, "showHiddenFiles", false))
+        return std::nullopt;
+    auto iconSetting = IntegerSetting(*settings, "iconSize", kPlasmaDefaultIconSize);
+    auto textLines = IntegerSetting(*settings, "textLines", kPlasmaDefaultTextLines);
+    auto labelWidth = IntegerSetting(*settings, "labelWidth", 1);
+    const auto* foldersFirst = settings->Find("sortDirsFirst");
+    if (!iconSetting || *iconSetting < 0 ||
+        *iconSetting >= static_cast<std::int32_t>(kPlasmaIconSizes.size()) || !textLines ||
+        *textLines < 1 || *textLines > 99 || !labelWidth || *labelWidth < 0 || *labelWidth > 2 ||
+        (foldersFirst && *foldersFirst != "true" && *foldersFirst != "false"))
+        return std::nullopt;
+    return PlasmaFolderLayout{kPlasmaIconSizes[static_cast<std::size_t>(*iconSetting)], *textLines,
+                              *labelWidth, !foldersFirst || *foldersFirst == "true"};
 }
 
 } // namespace desktop

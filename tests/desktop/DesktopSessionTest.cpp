@@ -1,5 +1,6 @@
 #include "platform/codepage/Utf8.h"
 #include "platform/desktop/DesktopServices.h"
+#include "platform/desktop/PlasmaFirstRun.h"
 #include "support/PrivateHome.h"
 #include "support/RunningProgram.h"
 #include "support/Wait.h"
@@ -7,6 +8,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -140,6 +142,51 @@ TEST_F(DesktopSessionTest, FindsTheShortcutWherePcmanfmDrawsIt)
     EXPECT_LT(drawn->left, 600 + 100);
     EXPECT_GE(drawn->top, 400);
     EXPECT_LT(drawn->top, 400 + 50);
+}
+
+// Plasma on its first start stores no positions and, without a screen reader, tells nothing:
+// the shortcut is where Plasma's own arrangement puts it.
+TEST_F(DesktopSessionTest, PredictsTheShortcutWherePlasmaArrangesItByItself)
+{
+    m_home.Environment().Set("XDG_CURRENT_DESKTOP", "KDE");
+    m_home.Environment().Unset("LC_ALL");
+    m_home.Environment().Unset("LC_COLLATE");
+    m_home.Environment().Unset("LC_MESSAGES");
+    m_home.Environment().Set("LANG", "en_US.UTF-8");
+    m_home.Dir().Write("home/.config/plasma-org.kde.plasma.desktop-appletsrc",
+                       ReadFile(fs::path(KORVALIN_SOURCE_DIR) /
+                                "tests/desktop/fixtures/plasma-first-run-appletsrc"));
+    auto services = desktop::CreateDesktopServices(u"");
+    services->CreateShortcutFile(u"/bin/true", u"Korvalin", u"Korvalin 游戏");
+    // Under en_US: "a.txt", "Korvalin 游戏", "Zeta.txt" (under C the shortcut would come first).
+    m_home.Dir().Write("home/Bureau/Zeta.txt", "");
+    m_home.Dir().Write("home/Bureau/a.txt", "");
+    ASSERT_TRUE(fs::exists(m_home.Desktop() / "a.txt"));
+
+    // Plasma's lines are 17 pixels high in the 10-point DejaVu Sans that stands in for the
+    // missing Noto Sans (this Qt would say 15).
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableVirtualGeometry();
+    const desktop::ScreenRect work{area.x(), area.y(), area.width(), area.height()};
+    const auto cell = desktop::PlasmaGridCell({}, 17, work);
+    ASSERT_TRUE(cell);
+    const auto placed = desktop::PlacePlasmaEntries(
+        {{"a", "a", false}, {"shortcut", "shortcut", false}}, *cell, work,
+        {{screen->geometry().x(), screen->geometry().y(), screen->geometry().width(),
+          screen->geometry().height()}});
+    ASSERT_EQ(placed.size(), 2u);
+
+    auto icons = services->DesktopIcons();
+    auto ours = std::find_if(icons.begin(), icons.end(), [](const desktop::DesktopIcon& i) {
+        return i.label == u"Korvalin 游戏";
+    });
+    ASSERT_NE(ours, icons.end()) << icons.size() << " icons";
+    EXPECT_EQ(ours->x, placed[1].x);
+    EXPECT_EQ(ours->y, placed[1].y);
+
+    // Anywhere but Plasma nothing is predicted.
+    m_home.Environment().Set("XDG_CURRENT_DESKTOP", "XFCE");
+    EXPECT_TRUE(services->DesktopIcons().empty());
 }
 
 TEST_F(DesktopSessionTest, TogglesTheWindowManagersShowingDesktop)

@@ -6,25 +6,23 @@
 #include "state/ProcessState.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <exception>
 
 LateWindows::LateWindows(const FormFactories& factories, desktop::DesktopServices& services,
                          TForm1* launcher)
     : m_factories(factories), m_services(services), m_launcher(launcher)
 {
-    m_bound.setSingleShot(true);
-    connect(&m_bound, &QTimer::timeout, this, &LateWindows::Create);
-    m_bound.start(kBoundMs);
+    m_due.setSingleShot(true);
+    connect(&m_due, &QTimer::timeout, this, &LateWindows::Create);
+    m_due.start(kBoundMs);
     if (!launcher)
         return;
     launcher->SetGameWindow(this);
-    connect(launcher->WebBrowser1, &TWebBrowser::NavigateComplete2, this,
+    connect(launcher->WebBrowser1, &TWebBrowser::DocumentComplete, this,
             [this](const QString& address) {
-                if (address != QStringLiteral("about:blank"))
-                    m_pageArrived = true;
+                if (address != QStringLiteral("about:blank") && m_due.remainingTime() > kSettleMs)
+                    m_due.start(kSettleMs);
             });
-    Watch(launcher->WebBrowser1);
 }
 
 void LateWindows::Create()
@@ -32,8 +30,7 @@ void LateWindows::Create()
     if (m_created)
         return;
     m_created = true;
-    m_bound.stop();
-    StopWatching();
+    m_due.stop();
     try {
         m_factories.createGameWindow(m_services);
         m_factories.createTipWindow(m_services);
@@ -55,30 +52,4 @@ void LateWindows::OpenGame(const QString& address, const QString& shortcutName)
     Create();
     if (Form2 && !m_failure)
         static_cast<GameWindow*>(Form2)->OpenGame(address, shortcutName);
-}
-
-bool LateWindows::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::ChildAdded)
-        Watch(static_cast<QChildEvent*>(event)->child());
-    else if (event->type() == QEvent::Paint && m_pageArrived)
-        // Queued: the frame being painted reaches the screen first.
-        QMetaObject::invokeMethod(this, &LateWindows::Create, Qt::QueuedConnection);
-    return QObject::eventFilter(watched, event);
-}
-
-void LateWindows::Watch(QObject* object)
-{
-    object->installEventFilter(this);
-    m_watched.emplace_back(object);
-    for (QObject* child : object->children())
-        Watch(child);
-}
-
-void LateWindows::StopWatching()
-{
-    for (const auto& object : m_watched)
-        if (object)
-            object->removeEventFilter(this);
-    m_watched.clear();
 }

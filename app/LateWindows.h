@@ -4,23 +4,24 @@
 #include "window_common/GameWindow.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <optional>
-#include <vector>
 
 class TForm1;
 
 // Makes the game window and the close-tip window, which stay hidden until the first game start,
 // once the launcher shows its portal, so that their making does not hold up the portal's first
-// frame: right after the launcher's browser has painted a page other than the blank one, at the
-// latest kBound after the message loop starts, and at once when a game start comes first. Until
-// then it stands in for the game window towards the launcher.
+// frames: kSettleMs after the launcher's page, or a frame in it, has finished loading a document
+// other than the blank page, at the latest kBoundMs after the message loop starts, and at once when
+// a game start comes first. Until then it stands in for the game window towards the launcher.
 class LateWindows : public QObject, public GameWindow
 {
 public:
-    static constexpr int kBoundMs = 3000;
+    // A loaded page's first frames reach the screen within tens of milliseconds, and a game
+    // start before the windows are made makes them then; so the wait can be long.
+    static constexpr int kSettleMs = 1000;
+    static constexpr int kBoundMs = 5000;
 
     // The factories and the services must outlive this. Without a launcher, the windows come at
     // the bound.
@@ -34,19 +35,11 @@ public:
 
     void OpenGame(const QString& address, const QString& shortcutName) override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void Watch(QObject* object);
-    void StopWatching();
-
     const FormFactories& m_factories;
     desktop::DesktopServices& m_services;
     TForm1* m_launcher;
     bool m_created = false;
-    bool m_pageArrived = false;
-    std::vector<QPointer<QObject>> m_watched;
-    QTimer m_bound;
+    QTimer m_due;
     std::optional<QString> m_failure;
 };

@@ -134,26 +134,27 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
     EXPECT_EQ(Form1, nullptr) << "the windows are released when the loop ends";
 }
 
-// The game and close-tip windows are made once the launcher is on the screen with a page that is
-// not the blank one, so that their making does not hold up the portal's first frame.
-TEST(StartUp, TheHiddenWindowsAreMadeOnceTheLauncherShowsAPage)
+// The game and close-tip windows are made once the launcher is on the screen and its page has
+// finished loading a page that is not the blank one, so that their making does not hold up the
+// portal's first frames.
+TEST(StartUp, TheHiddenWindowsAreMadeOnceTheLauncherHasLoadedAPage)
 {
     auto factories = DefaultFormFactories();
-    QStringList arrived;
+    QStringList completed;
     bool launcherShown = false;
-    QStringList arrivedBeforeTheGameWindow;
+    QStringList completedBeforeTheGameWindow;
     std::vector<std::string> order;
     auto launcher = factories.createLauncher;
     factories.createLauncher = [&, launcher](desktop::DesktopServices& services) {
         launcher(services);
         order.push_back("launcher");
-        QObject::connect(Form1->WebBrowser1, &TWebBrowser::NavigateComplete2,
-                         [&](const QString& address) { arrived.push_back(address); });
+        QObject::connect(Form1->WebBrowser1, &TWebBrowser::DocumentComplete,
+                         [&](const QString& address) { completed.push_back(address); });
     };
     auto game = factories.createGameWindow;
     factories.createGameWindow = [&, game](desktop::DesktopServices& services) {
         launcherShown = Form1->isVisible();
-        arrivedBeforeTheGameWindow = arrived;
+        completedBeforeTheGameWindow = completed;
         game(services);
         order.push_back("game");
     };
@@ -167,9 +168,9 @@ TEST(StartUp, TheHiddenWindowsAreMadeOnceTheLauncherShowsAPage)
     EXPECT_EQ(order, (std::vector<std::string>{"launcher", "game", "tip"}));
     EXPECT_TRUE(launcherShown);
     EXPECT_TRUE(std::any_of(
-        arrivedBeforeTheGameWindow.begin(), arrivedBeforeTheGameWindow.end(),
+        completedBeforeTheGameWindow.begin(), completedBeforeTheGameWindow.end(),
         [](const QString& address) { return address != QStringLiteral("about:blank"); }))
-        << arrivedBeforeTheGameWindow.join(QLatin1Char(' ')).toStdString();
+        << completedBeforeTheGameWindow.join(QLatin1Char(' ')).toStdString();
 }
 
 // A game start that comes before the launcher has shown a page makes the hidden windows then, and

@@ -3,6 +3,7 @@
 #include "app/BoundedStep.h"
 #include "app/BuiltInIcon.h"
 #include "app/DisplayPlatform.h"
+#include "app/LateWindows.h"
 #include "app/WindowSystemStart.h"
 #include "game_window/VezezGameForm.h"
 #include "launcher/VezezEnterForm.h"
@@ -184,13 +185,15 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     // Said once the program is sure to run: a start without a display says that alone.
     for (const auto& line : *engineLines)
         services->DebugOutput(QString::fromStdString(line).toStdU16String());
+    std::optional<LateWindows> lateWindows;
     try {
         factories.createLauncher(*services);
-        factories.createGameWindow(*services);
-        factories.createTipWindow(*services);
         if (Form1)
             Form1->show();
+        lateWindows.emplace(factories, *services, Form1);
         application.exec();
+        if (const auto& failure = lateWindows->Failure())
+            ShowException(*failure);
     } catch (const std::exception& error) {
         ShowException(QString::fromStdString(ErrorBoxText(error.what())));
     } catch (...) {

@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 
-// The three windows' creation steps, in the order start-up runs them. Tests replace one to
-// show what happens when a window cannot be created.
+// The three windows' creation steps, in the order start-up runs them: the launcher before the
+// message loop, the two hidden windows from it (LateWindows.h). Tests replace one to show what
+// happens when a window cannot be created.
 struct FormFactories
 {
     using Factory = std::function<void(desktop::DesktopServices&)>;

@@ -140,6 +140,22 @@ void TForm1::CreateControls()
     DecodedSkins officialSite(kOfficialSite), topUp(kTopUp), service(kService), forum(kForum),
         close(kClose), minimise(kMinimise), clearCache(kClearCache);
 
+    // The browser first, and the blank page on its way at once: the engine then starts the page's
+    // renderer, which every page needs and which takes the longest, while the other controls are
+    // made. Its panel goes to its place among them below.
+    Panel6 = NewPanel(this, "Panel6", 429, 280, 705, 384);
+    WebBrowser1 = new TWebBrowser(Panel6);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setGeometry(-2, -2, 709, 388);
+    // The blank page's decorated colour, from the first frame on.
+    WebBrowser1->SetBackgroundColor(QColor(0x0e, 0x09, 0x05));
+    connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
+            &TForm1::WebBrowser1NavigateComplete2);
+    WebBrowser1->SetDebugOutput([this](std::u16string_view line) { m_services.DebugOutput(line); });
+    connect(WebBrowser1, &TWebBrowser::OpenInDefaultBrowser, this,
+            [this](const QString& address) { m_services.OpenAddress(address.toStdU16String()); });
+    WebBrowser1->Navigate(kBlankPage);
+
     Image1 = NewDrawnPicture(this, "Image1");
 
     Label1 = new QLabel(QStringLiteral("v17.05.22.01"), this);
@@ -182,24 +198,13 @@ void TForm1::CreateControls()
     GraphicButton5 =
         NewButton(Panel5, "GraphicButton5", {0, 0, 30, 30}, [this] { GraphicButton5Click(); });
 
-    Panel6 = NewPanel(this, "Panel6", 429, 280, 705, 384);
-    WebBrowser1 = new TWebBrowser(Panel6);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->setGeometry(-2, -2, 709, 388);
-    // The blank page's decorated colour, from the first frame on.
-    WebBrowser1->SetBackgroundColor(QColor(0x0e, 0x09, 0x05));
-    connect(WebBrowser1, &TWebBrowser::NavigateComplete2, this,
-            &TForm1::WebBrowser1NavigateComplete2);
-    WebBrowser1->SetDebugOutput([this](std::u16string_view line) { m_services.DebugOutput(line); });
-    connect(WebBrowser1, &TWebBrowser::OpenInDefaultBrowser, this,
-            [this](const QString& address) { m_services.OpenAddress(address.toStdU16String()); });
-
     Panel7 = NewPanel(this, "Panel7", 1120, 167, 26, 26);
     GraphicButton1 =
         NewButton(Panel7, "GraphicButton1", {0, 0, 26, 26}, [this] { GraphicButton1Click(); });
     Panel8 = NewPanel(this, "Panel8", 980, 675, 91, 28);
     GraphicButton6 =
         NewButton(Panel8, "GraphicButton6", {8, -2, 115, 28}, [this] { GraphicButton6Click(); });
+    Panel6->stackUnder(Panel7);
 
     auto [framePicture, frameShape] = frame.get();
     SetPicture(Image1, {0, 0}, framePicture);
@@ -225,7 +230,7 @@ void TForm1::FormCreate()
     QtMessageAdapter::ForApplication().InstallMessageFilter(
         [this](const message_filter::Message& message) { return AEMessage(message); },
         [this](QObject* target) { return WebBrowser1->IsInside(target); });
-    WebBrowser1->Navigate(kBlankPage);
+    // The blank page has been on its way since the browser was made (CreateControls).
     Edit1->hide();
     Button1->hide();
     UpdateShape();

@@ -1,8 +1,10 @@
 #include "app/StartUp.h"
 
 #include "game_window/VezezGameForm.h"
+#include "launcher/LaunchRules.h"
 #include "launcher/VezezEnterForm.h"
 #include "platform/browser/EngineEnvironment.h"
+#include "platform/browser/TWebBrowser.h"
 #include "state/ProcessState.h"
 #include "support/CaseName.h"
 #include "tip_window/VezezShowCloseTipForm.h"
@@ -17,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -129,6 +132,85 @@ TEST(StartUp, CreatesTheWindowsInOrderWithOnlyTheLauncherShownAndEndsWithZero)
     // The caption on the taskbar is the window's own, with nothing appended.
     EXPECT_EQ(launcherCaption, QStringLiteral("_NET_WM_NAME(UTF8_STRING) = \"Korvalin\""));
     EXPECT_EQ(Form1, nullptr) << "the windows are released when the loop ends";
+}
+
+// The game and close-tip windows are made once the launcher is on the screen and its page has
+// finished loading a page that is not the blank one, so that their making does not hold up the
+// portal's first frames.
+TEST(StartUp, TheHiddenWindowsAreMadeOnceTheLauncherHasLoadedAPage)
+{
+    auto factories = DefaultFormFactories();
+    QStringList completed;
+    bool launcherShown = false;
+    QStringList completedBeforeTheGameWindow;
+    std::vector<std::string> order;
+    auto launcher = factories.createLauncher;
+    factories.createLauncher = [&, launcher](desktop::DesktopServices& services) {
+        launcher(services);
+        order.push_back("launcher");
+        QObject::connect(Form1->WebBrowser1, &TWebBrowser::DocumentComplete,
+                         [&](const QString& address) { completed.push_back(address); });
+    };
+    auto game = factories.createGameWindow;
+    factories.createGameWindow = [&, game](desktop::DesktopServices& services) {
+        launcherShown = Form1->isVisible();
+        completedBeforeTheGameWindow = completed;
+        game(services);
+        order.push_back("game");
+    };
+    auto tip = factories.createTipWindow;
+    factories.createTipWindow = [&, tip](desktop::DesktopServices& services) {
+        tip(services);
+        order.push_back("tip");
+        QTimer::singleShot(0, [] { Form1->close(); });
+    };
+    EXPECT_EQ(RunApplication(argc, argv, factories), 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"launcher", "game", "tip"}));
+    EXPECT_TRUE(launcherShown);
+    EXPECT_TRUE(std::any_of(
+        completedBeforeTheGameWindow.begin(), completedBeforeTheGameWindow.end(),
+        [](const QString& address) { return address != QStringLiteral("about:blank"); }))
+        << completedBeforeTheGameWindow.join(QLatin1Char(' ')).toStdString();
+}
+
+// A game start that comes before the launcher has shown a page makes the hidden windows then, and
+// the game window opens the game.
+TEST(StartUp, AGameStartBeforeThePortalShowsFindsTheGameWindow)
+{
+    auto factories = DefaultFormFactories();
+    bool gameShown = false, launcherHidden = false;
+    QStringList arrivedBeforeTheGameWindow;
+    QStringList arrived;
+    auto launcher = factories.createLauncher;
+    factories.createLauncher = [&, launcher](desktop::DesktopServices& services) {
+        launcher(services);
+        QObject::connect(Form1->WebBrowser1, &TWebBrowser::NavigateComplete2,
+                         [&](const QString& address) { arrived.push_back(address); });
+        // Held until the blank page has arrived, and then the first page after it.
+        Form1->WebBrowser1->Navigate(
+            QString::fromLatin1(launch::kLaunchPrefix.data(), launch::kLaunchPrefix.size()) +
+            QStringLiteral("http://127.0.0.1:%1/game/index.html").arg(KORVALIN_DEMO_PORT));
+    };
+    auto game = factories.createGameWindow;
+    factories.createGameWindow = [&, game](desktop::DesktopServices& services) {
+        arrivedBeforeTheGameWindow = arrived;
+        game(services);
+    };
+    auto tip = factories.createTipWindow;
+    factories.createTipWindow = [&, tip](desktop::DesktopServices& services) {
+        tip(services);
+        // Once the game start that made the windows has gone on.
+        QTimer::singleShot(0, [&] {
+            gameShown = Form2->isVisible();
+            launcherHidden = !Form1->isVisible();
+            QCoreApplication::quit();
+        });
+    };
+    EXPECT_EQ(RunApplication(argc, argv, factories), 0);
+    EXPECT_TRUE(gameShown);
+    EXPECT_TRUE(launcherHidden);
+    // Made for the game start: no page but the blank one had arrived.
+    EXPECT_EQ(arrivedBeforeTheGameWindow, QStringList{QStringLiteral("about:blank")});
 }
 
 // The program takes no arguments: Qt's options on the command line change nothing, and the

@@ -534,11 +534,16 @@ def ukui(s):
 
 
 def i3(s):
-    """i3 with its bar, whose tray (an X tray) is on the first screen, and PCManFM for the
-    desktop's icons below the tiles."""
+    """i3 with its bar and the bar's tray (an X tray), and PCManFM for the desktop's icons. i3
+    reads a configuration without its version line as an old one and shows only an error bar;
+    "tray_output primary" would show no tray, as Xvfb names no screen primary. i3 floats
+    PCManFM's desktop window over everything, the bar and the game's tile too; tiled, in a
+    tabbed workspace, the desktop is a tab behind the game's."""
     config = os.path.join(s.dir, "i3.config")
     with open(config, "w") as f:
-        f.write("font pango:monospace 8\nbar {\n    status_command true\n    tray_output primary\n}\n")
+        f.write("# i3 config file (v4)\nfont pango:monospace 8\nworkspace_layout tabbed\n"
+                "for_window [class=\"Pcmanfm\"] floating disable, border none\n"
+                "bar {\n}\n")
     s.start(["i3", "-c", config])
     wait_for(s.wm_running)
     s.start(["pcmanfm", "--desktop"])

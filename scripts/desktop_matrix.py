@@ -238,9 +238,11 @@ def program_items(session, pid):
                "/StatusNotifierWatcher", "-m", "org.freedesktop.DBus.Properties.Get",
                "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"], session.env)
     items = []
+    # "SERVICE", "SERVICE/PATH", or as GNOME Shell's AppIndicator extension lists them,
+    # "SERVICE@/PATH".
     for entry in re.findall(r"'([^']+)'", out):
-        service, _, path = entry.partition("/")
-        path = "/" + path.lstrip("/") if path else "/StatusNotifierItem"
+        service, path = re.match(r"([^/@]*)@?(/.*)?$", entry).groups()
+        path = path or "/StatusNotifierItem"
         owner = run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
                      "/org/freedesktop/DBus", "-m",
                      "org.freedesktop.DBus.GetConnectionUnixProcessID", service], session.env)

@@ -299,7 +299,19 @@ def f9_and_back(session, pid, game):
     back = wait_for(lambda: game_windows(session, pid), 10, 0.5)
     if not back:
         return way + ", not back"
-    b = back[0]
+    # Where it settles: some window managers maximise a window they map again, and the program
+    # takes that back a moment later (GNOME Shell's mutter).
+    last = [back[0][1:5]]
+
+    def settled():
+        now = (game_windows(session, pid) or [(None,) * 5])[0][1:5]
+        same = now == last[0]
+        last[0] = now
+        return same
+    wait_for(settled, 5, 0.5)
+    if last[0][0] is None:
+        return way + ", back and gone again"
+    b = (None,) + last[0]
     return way + (", back as it was" if b[1:5] == game[1:5] else
                   ", back at %d,%d %dx%d (was %d,%d %dx%d)" % (b[1:5] + game[1:5]))
 

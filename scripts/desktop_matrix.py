@@ -536,11 +536,16 @@ def budgie(s):
     wait_for(s.wm_running, 40)
     s.start(["budgie-daemon"])
     s.start(["budgie-panel", "--replace"])
-    s.start(["nemo-desktop"] if shutil.which("nemo-desktop") else ["pcmanfm", "--desktop"])
+    if shutil.which("nemo-desktop"):
+        if os.geteuid() == 0:
+            run(["gsettings", "set", "org.nemo.preferences", "treat-root-as-normal", "true"], s.env)
+        s.start(["nemo-desktop"])
+    else:
+        s.start(["pcmanfm", "--desktop"])
 
 
 def ukui(s):
-    s.env.update(XDG_CURRENT_DESKTOP="UKUI", XDG_SESSION_TYPE="x11")
+    s.env.update(XDG_CURRENT_DESKTOP="UKUI", XDG_SESSION_TYPE="x11", LIBGL_ALWAYS_SOFTWARE="1")
     s.start(["ukwm", "--replace"])
     wait_for(s.wm_running)
     s.start(["ukui-panel"])

@@ -532,6 +532,8 @@ def lxde(s):
 def budgie(s):
     s.env.update(XDG_CURRENT_DESKTOP="Budgie:GNOME", XDG_SESSION_DESKTOP="budgie-desktop",
                  LIBGL_ALWAYS_SOFTWARE="1")
+    # budgie-panel's power applet ends the panel (SIGSEGV) where it finds no system bus.
+    system_bus(s)
     s.start(["budgie-wm", "--x11", "--replace"])
     wait_for(s.wm_running, 40)
     s.start(["budgie-daemon"])

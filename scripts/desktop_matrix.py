@@ -252,8 +252,12 @@ def program_items(session, pid):
 
 
 def game_windows(session, pid):
+    """The game's window where it is on the screen: a compositing window manager (mutter) keeps
+    a minimised window mapped, marked hidden."""
     return [w for w in windows_of(session, pid)
-            if w[5] == "Korvalin" and w[3] > session.size(LAUNCHER_SIZE)[0]]
+            if w[5] == "Korvalin" and w[3] > session.size(LAUNCHER_SIZE)[0]
+            and "_NET_WM_STATE_HIDDEN" not in run(["xprop", "-id", str(w[0]), "_NET_WM_STATE"],
+                                                  session.env)]
 
 
 def f9_and_back(session, pid, game):
@@ -483,12 +487,13 @@ def without_logind(args):
             'mount -t tmpfs none /run/systemd && exec "$@"', "sh"] + args
 
 
-def gnome(s):
+def gnome(s, tray=True):
     s.env.update(XDG_CURRENT_DESKTOP="GNOME", XDG_SESSION_DESKTOP="gnome", XDG_SESSION_TYPE="x11",
                  LIBGL_ALWAYS_SOFTWARE="1")
     system_bus(s)
     run(["gsettings", "set", "org.gnome.shell", "enabled-extensions",
-         "['ding@rastersoft.com', 'ubuntu-appindicators@ubuntu.com']"], s.env)
+         "['ding@rastersoft.com'%s]" % (", 'ubuntu-appindicators@ubuntu.com'" if tray else "")],
+        s.env)
     s.start(without_logind(["gnome-shell", "--x11", "--replace"]))
     wait_for(s.wm_running, 40)
     # The shell starts in the overview, over the desktop and its icons.
@@ -571,6 +576,8 @@ def i3(s):
 
 
 DESKTOPS = {"gnome": ("GNOME Shell 43 on X11 (desktop-icons-ng, AppIndicator)", gnome),
+            "gnome-no-tray": ("GNOME Shell 43 on X11 (desktop-icons-ng, no tray)",
+                              lambda s: gnome(s, False)),
             "cinnamon": ("Cinnamon 5.6", cinnamon),
             "kde": ("KDE Plasma 5.27", kde),
             "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)),

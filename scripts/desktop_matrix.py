@@ -227,9 +227,15 @@ def tray_kind(session, pid):
                  "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"], session.env)
     if "StatusNotifierItem" in items or re.search(r":1\.\d+", items):
         return "StatusNotifier item"
-    if any(w[3] <= 48 * session.scale and w[4] <= 48 * session.scale for w in windows_of(session, pid)):
+    # An X tray under load embeds the icon some seconds after the program shows it.
+    if wait_for(lambda: tray_icons(session, pid), 10, 0.5):
         return "XEmbed icon"
     return "no icon"
+
+
+def tray_icons(session, pid):
+    return [w for w in windows_of(session, pid)
+            if w[3] <= 48 * session.scale and w[4] <= 48 * session.scale]
 
 
 def program_items(session, pid):
@@ -290,8 +296,7 @@ def f9_and_back(session, pid, game):
     else:
         way = "hidden to the tray"
         items = program_items(session, pid)
-        icons = [w for w in windows_of(session, pid)
-                 if w[3] <= 48 * session.scale and w[4] <= 48 * session.scale]
+        icons = [] if items else wait_for(lambda: tray_icons(session, pid), 10, 0.5)
         if items:
             service, path = items[0]
             run(["gdbus", "call", "--session", "-d", service, "-o", path, "-m",

@@ -318,11 +318,11 @@ def f9_and_back(session, pid, game):
         last[0] = now
         return same
     wait_for(settled, 5, 0.5)
-    if last[0][0] is None:
+    b = last[0]
+    if b[0] is None:
         return way + ", back and gone again"
-    b = (None,) + last[0]
-    return way + (", back as it was" if b[1:5] == game[1:5] else
-                  ", back at %d,%d %dx%d (was %d,%d %dx%d)" % (b[1:5] + game[1:5]))
+    return way + (", back as it was" if b == game[1:5] else
+                  ", back at %d,%d %dx%d (was %d,%d %dx%d)" % (b + game[1:5]))
 
 
 def drag(session, box):
@@ -513,11 +513,15 @@ def cinnamon(s):
     s.env.update(XDG_CURRENT_DESKTOP="X-Cinnamon", XDG_SESSION_DESKTOP="cinnamon",
                  XDG_SESSION_TYPE="x11", LIBGL_ALWAYS_SOFTWARE="1")
     system_bus(s)
+    s.start(without_logind(["cinnamon", "--replace"]))
+    wait_for(s.wm_running, 40)
+    nemo_desktop(s)
+
+
+def nemo_desktop(s):
     # nemo-desktop refuses to run as root unless told otherwise.
     if os.geteuid() == 0:
         run(["gsettings", "set", "org.nemo.preferences", "treat-root-as-normal", "true"], s.env)
-    s.start(without_logind(["cinnamon", "--replace"]))
-    wait_for(s.wm_running, 40)
     s.start(["nemo-desktop"])
 
 
@@ -549,9 +553,7 @@ def budgie(s):
     s.start(["budgie-daemon"])
     s.start(["budgie-panel", "--replace"])
     if shutil.which("nemo-desktop"):
-        if os.geteuid() == 0:
-            run(["gsettings", "set", "org.nemo.preferences", "treat-root-as-normal", "true"], s.env)
-        s.start(["nemo-desktop"])
+        nemo_desktop(s)
     else:
         s.start(["pcmanfm", "--desktop"])
 

@@ -233,9 +233,15 @@ def tray_kind(session, pid):
                  "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"], session.env)
     if "StatusNotifierItem" in items or re.search(r":1\.\d+", items):
         return "StatusNotifier item"
-    if any(w[3] <= 48 * session.scale and w[4] <= 48 * session.scale for w in windows_of(session, pid)):
+    # An X tray under load embeds the icon some seconds after the program shows it.
+    if wait_for(lambda: tray_icons(session, pid), 10, 0.5):
         return "XEmbed icon"
     return "no icon"
+
+
+def tray_icons(session, pid):
+    return [w for w in windows_of(session, pid)
+            if w[3] <= 48 * session.scale and w[4] <= 48 * session.scale]
 
 
 def program_items(session, pid):
@@ -244,9 +250,11 @@ def program_items(session, pid):
                "/StatusNotifierWatcher", "-m", "org.freedesktop.DBus.Properties.Get",
                "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"], session.env)
     items = []
+    # "SERVICE", "SERVICE/PATH", or as GNOME Shell's AppIndicator extension lists them,
+    # "SERVICE@/PATH".
     for entry in re.findall(r"'([^']+)'", out):
-        service, _, path = entry.partition("/")
-        path = "/" + path.lstrip("/") if path else "/StatusNotifierItem"
+        service, path = re.match(r"([^/@]*)@?(/.*)?$", entry).groups()
+        path = path or "/StatusNotifierItem"
         owner = run(["gdbus", "call", "--session", "-d", "org.freedesktop.DBus", "-o",
                      "/org/freedesktop/DBus", "-m",
                      "org.freedesktop.DBus.GetConnectionUnixProcessID", service], session.env)
@@ -256,8 +264,12 @@ def program_items(session, pid):
 
 
 def game_windows(session, pid):
+    """The game's window where it is on the screen: a compositing window manager (mutter) keeps
+    a minimised window mapped, marked hidden."""
     return [w for w in windows_of(session, pid)
-            if w[5] == "Korvalin" and w[3] > session.size(LAUNCHER_SIZE)[0]]
+            if w[5] == "Korvalin" and w[3] > session.size(LAUNCHER_SIZE)[0]
+            and "_NET_WM_STATE_HIDDEN" not in run(["xprop", "-id", str(w[0]), "_NET_WM_STATE"],
+                                                  session.env)]
 
 
 def f9_and_back(session, pid, game):
@@ -290,8 +302,7 @@ def f9_and_back(session, pid, game):
     else:
         way = "hidden to the tray"
         items = program_items(session, pid)
-        icons = [w for w in windows_of(session, pid)
-                 if w[3] <= 48 * session.scale and w[4] <= 48 * session.scale]
+        icons = [] if items else wait_for(lambda: tray_icons(session, pid), 10, 0.5)
         if items:
             service, path = items[0]
             run(["gdbus", "call", "--session", "-d", service, "-o", path, "-m",
@@ -303,9 +314,21 @@ def f9_and_back(session, pid, game):
     back = wait_for(lambda: game_windows(session, pid), 10, 0.5)
     if not back:
         return way + ", not back"
-    b = back[0]
-    return way + (", back as it was" if b[1:5] == game[1:5] else
-                  ", back at %d,%d %dx%d (was %d,%d %dx%d)" % (b[1:5] + game[1:5]))
+    # Where it settles: some window managers maximise a window they map again, and the program
+    # takes that back a moment later (GNOME Shell's mutter).
+    last = [back[0][1:5]]
+
+    def settled():
+        now = (game_windows(session, pid) or [(None,) * 5])[0][1:5]
+        same = now == last[0]
+        last[0] = now
+        return same
+    wait_for(settled, 5, 0.5)
+    b = last[0]
+    if b[0] is None:
+        return way + ", back and gone again"
+    return way + (", back as it was" if b == game[1:5] else
+                  ", back at %d,%d %dx%d (was %d,%d %dx%d)" % (b + game[1:5]))
 
 
 def drag(session, box):
@@ -486,12 +509,13 @@ def without_logind(args):
             'mount -t tmpfs none /run/systemd && exec "$@"', "sh"] + args
 
 
-def gnome(s):
+def gnome(s, tray=True):
     s.env.update(XDG_CURRENT_DESKTOP="GNOME", XDG_SESSION_DESKTOP="gnome", XDG_SESSION_TYPE="x11",
                  LIBGL_ALWAYS_SOFTWARE="1")
     system_bus(s)
     run(["gsettings", "set", "org.gnome.shell", "enabled-extensions",
-         "['ding@rastersoft.com', 'ubuntu-appindicators@ubuntu.com']"], s.env)
+         "['ding@rastersoft.com'%s]" % (", 'ubuntu-appindicators@ubuntu.com'" if tray else "")],
+        s.env)
     s.start(without_logind(["gnome-shell", "--x11", "--replace"]))
     wait_for(s.wm_running, 40)
     # The shell starts in the overview, over the desktop and its icons.
@@ -506,11 +530,15 @@ def cinnamon(s):
     s.env.update(XDG_CURRENT_DESKTOP="X-Cinnamon", XDG_SESSION_DESKTOP="cinnamon",
                  XDG_SESSION_TYPE="x11", LIBGL_ALWAYS_SOFTWARE="1")
     system_bus(s)
+    s.start(without_logind(["cinnamon", "--replace"]))
+    wait_for(s.wm_running, 40)
+    nemo_desktop(s)
+
+
+def nemo_desktop(s):
     # nemo-desktop refuses to run as root unless told otherwise.
     if os.geteuid() == 0:
         run(["gsettings", "set", "org.nemo.preferences", "treat-root-as-normal", "true"], s.env)
-    s.start(without_logind(["cinnamon", "--replace"]))
-    wait_for(s.wm_running, 40)
     s.start(["nemo-desktop"])
 
 
@@ -535,15 +563,20 @@ def lxde(s):
 def budgie(s):
     s.env.update(XDG_CURRENT_DESKTOP="Budgie:GNOME", XDG_SESSION_DESKTOP="budgie-desktop",
                  LIBGL_ALWAYS_SOFTWARE="1")
+    # budgie-panel's power applet ends the panel (SIGSEGV) where it finds no system bus.
+    system_bus(s)
     s.start(["budgie-wm", "--x11", "--replace"])
     wait_for(s.wm_running, 40)
     s.start(["budgie-daemon"])
     s.start(["budgie-panel", "--replace"])
-    s.start(["nemo-desktop"] if shutil.which("nemo-desktop") else ["pcmanfm", "--desktop"])
+    if shutil.which("nemo-desktop"):
+        nemo_desktop(s)
+    else:
+        s.start(["pcmanfm", "--desktop"])
 
 
 def ukui(s):
-    s.env.update(XDG_CURRENT_DESKTOP="UKUI", XDG_SESSION_TYPE="x11")
+    s.env.update(XDG_CURRENT_DESKTOP="UKUI", XDG_SESSION_TYPE="x11", LIBGL_ALWAYS_SOFTWARE="1")
     s.start(["ukwm", "--replace"])
     wait_for(s.wm_running)
     s.start(["ukui-panel"])
@@ -551,17 +584,24 @@ def ukui(s):
 
 
 def i3(s):
-    """i3 with its bar, whose tray (an X tray) is on the first screen, and PCManFM for the
-    desktop's icons below the tiles."""
+    """i3 with its bar and the bar's tray (an X tray), and PCManFM for the desktop's icons. i3
+    reads a configuration without its version line as an old one and shows only an error bar;
+    "tray_output primary" would show no tray, as Xvfb names no screen primary. i3 floats
+    PCManFM's desktop window over everything, the bar and the game's tile too; tiled, in a
+    tabbed workspace, the desktop is a tab behind the game's."""
     config = os.path.join(s.dir, "i3.config")
     with open(config, "w") as f:
-        f.write("font pango:monospace 8\nbar {\n    status_command true\n    tray_output primary\n}\n")
+        f.write("# i3 config file (v4)\nfont pango:monospace 8\nworkspace_layout tabbed\n"
+                "for_window [class=\"Pcmanfm\"] floating disable, border none\n"
+                "bar {\n}\n")
     s.start(["i3", "-c", config])
     wait_for(s.wm_running)
     s.start(["pcmanfm", "--desktop"])
 
 
 DESKTOPS = {"gnome": ("GNOME Shell 43 on X11 (desktop-icons-ng, AppIndicator)", gnome),
+            "gnome-no-tray": ("GNOME Shell 43 on X11 (desktop-icons-ng, no tray)",
+                              lambda s: gnome(s, False)),
             "cinnamon": ("Cinnamon 5.6", cinnamon),
             "kde": ("KDE Plasma 5.27", kde),
             "kde-accessible": ("KDE Plasma 5.27, screen reader on", lambda s: kde(s, True)),

@@ -57,7 +57,10 @@ display=
 for number in $(seq "$display_base" $((display_base + 99))); do
     [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
     : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
+    # -noreset: by default the server resets when its last client leaves and drops every
+    # connection still being set up then; the first probe below ending as the window manager
+    # connects would cost the session its window manager ("cannot open the display").
+    Xvfb ":$number" -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     # It writes the number once it listens, and ends at once when the number is taken.
@@ -76,8 +79,7 @@ done
 [[ -n $display ]] || { echo "Xvfb did not start on :$display_base to :$((display_base + 99)):"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$display"
 
-# The window manager, started again when it ends before it has taken the screen: under load
-# openbox now and then fails to open a display that Xvfb has just said it serves.
+# The window manager, started again when it ends before it has taken the screen.
 start_wm() {
     if [[ $wm == fluxbox ]]; then
         # Its own toolbar, with a tray of its own, stays hidden: the tray is the session's choice.

@@ -51,8 +51,10 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
 
 # The first display of the sessions' own range that no other X server holds. Two sessions that
-# start together each end with a display of their own: an X server refuses a number another one
-# holds (its lock file, /tmp/.X<n>-lock), and the session tries the next.
+# start together each end with a display of their own: an X server refuses a number whose socket
+# another one holds in the same network namespace, and the session tries the next. (With
+# -displayfd Xvfb takes no lock file; sessions in network namespaces of their own can share a
+# number, each client reaching its own server through its namespace's abstract socket.)
 display=
 for number in $(seq "$display_base" $((display_base + 99))); do
     [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue

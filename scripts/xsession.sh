@@ -123,6 +123,23 @@ for attempt in 1 2 3; do
     break
 done
 
+# openbox names itself on the root window before it has finished starting, and a window mapped
+# in between can stay unmapped for good, never managed (a tray that then reserves no strip). It
+# is done once it answers a request: it goes to its second desktop and back when asked.
+if [[ $wm == openbox ]] && kill -0 "$wm_pid" 2>/dev/null; then
+    ready_deadline=$((SECONDS + 15))
+    for desktop in 1 0; do
+        until [[ $(timeout 2 xdotool get_desktop 2>/dev/null) == "$desktop" ]]; do
+            if ((SECONDS >= ready_deadline)); then
+                echo "xsession.sh: openbox did not answer within 15 s" >&2
+                break 2
+            fi
+            timeout 2 xdotool set_desktop "$desktop" 2>/dev/null || true
+            sleep 0.05
+        done
+    done
+fi
+
 if [[ $tray_kind == sni ]]; then
     "$KORVALIN_SNI_HOST" >"$work/sni-host.log" 2>&1 &
     pids+=($!)

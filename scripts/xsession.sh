@@ -51,13 +51,18 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_DESKTOP_DIR
 
 # The first display of the sessions' own range that no other X server holds. Two sessions that
-# start together each end with a display of their own: an X server refuses a number another one
-# holds (its lock file, /tmp/.X<n>-lock), and the session tries the next.
+# start together each end with a display of their own: an X server refuses a number whose socket
+# another one holds in the same network namespace, and the session tries the next. (With
+# -displayfd Xvfb takes no lock file; sessions in network namespaces of their own can share a
+# number, each client reaching its own server through its namespace's abstract socket.)
 display=
 for number in $(seq "$display_base" $((display_base + 99))); do
     [[ -e /tmp/.X$number-lock || -e /tmp/.X11-unix/X$number ]] && continue
     : >"$work/display"
-    Xvfb ":$number" -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
+    # -noreset: by default the server resets when its last client leaves and drops every
+    # connection still being set up then; the first probe below ending as the window manager
+    # connects would cost the session its window manager ("cannot open the display").
+    Xvfb ":$number" -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
         3>"$work/display" 2>"$work/xvfb.log" &
     xvfb=$!
     # It writes the number once it listens, and ends at once when the number is taken.
@@ -76,8 +81,7 @@ done
 [[ -n $display ]] || { echo "Xvfb did not start on :$display_base to :$((display_base + 99)):"; cat "$work/xvfb.log"; exit 1; }
 export DISPLAY=":$display"
 
-# The window manager, started again when it ends before it has taken the screen: under load
-# openbox now and then fails to open a display that Xvfb has just said it serves.
+# The window manager, started again when it ends before it has taken the screen.
 start_wm() {
     if [[ $wm == fluxbox ]]; then
         # Its own toolbar, with a tray of its own, stays hidden: the tray is the session's choice.
@@ -118,6 +122,23 @@ for attempt in 1 2 3; do
     done
     break
 done
+
+# openbox names itself on the root window before it has finished starting, and a window mapped
+# in between can stay unmapped for good, never managed (a tray that then reserves no strip). It
+# is done once it answers a request: it goes to its second desktop and back when asked.
+if [[ $wm == openbox ]] && kill -0 "$wm_pid" 2>/dev/null; then
+    ready_deadline=$((SECONDS + 15))
+    for desktop in 1 0; do
+        until [[ $(timeout 2 xdotool get_desktop 2>/dev/null) == "$desktop" ]]; do
+            if ((SECONDS >= ready_deadline)); then
+                echo "xsession.sh: openbox did not answer within 15 s" >&2
+                break 2
+            fi
+            timeout 2 xdotool set_desktop "$desktop" 2>/dev/null || true
+            sleep 0.05
+        done
+    done
+fi
 
 if [[ $tray_kind == sni ]]; then
     "$KORVALIN_SNI_HOST" >"$work/sni-host.log" 2>&1 &

@@ -172,8 +172,10 @@ void PageRecovery::OnLoadingChanged(const QWebEngineLoadingInfo& info)
     // The engine's error document loads in its own right once a load has failed.
     if (info.isErrorPage() && info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
+    m_loadUnderWay = info.status() == QWebEngineLoadingInfo::LoadStartedStatus;
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
+        m_endedInLoad = false;
         if (!info.url().isEmpty())
             m_loading = info.url().toString(QUrl::FullyEncoded);
         m_answerWait->start();
@@ -187,11 +189,11 @@ void PageRecovery::OnLoadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadFailedStatus:
         m_answerWait->stop();
         // A load given up for another, or a server's own answer (a 404 page), is no failure to
-        // tell of.
+        // tell of; nor is one that ended with its renderer, which the crash page tells of.
         if (info.errorCode() == kAbortedLoad)
             break;
         m_dialogs.LoadEnded();
-        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain || m_endedInLoad)
             break;
         Show(Kind::Offline,
              info.url().isEmpty() ? m_loading : info.url().toString(QUrl::FullyEncoded));
@@ -212,6 +214,7 @@ void PageRecovery::OnRendererEnded()
     m_probeOpen = false;
     m_answered = false;
     m_dialogs.CloseOpen();
+    m_endedInLoad = m_loadUnderWay;
     Show(m_endedForHang ? Kind::Hung : Kind::Crashed, Shown() ? m_address : m_hooks.location());
     m_endedForHang = false;
     m_hooks.rendererGone();

@@ -96,6 +96,11 @@ private:
     int m_attempts = 0;
     // The renderer was ended for not answering.
     bool m_endedForHang = false;
+    // The renderer ended while the load under way was still on its way: the load's failure that
+    // follows is the renderer's end, which the crash page tells of, not a server's.
+    bool m_endedInLoad = false;
+    // A top-level load has started and not yet ended, as the engine has told.
+    bool m_loadUnderWay = false;
     // The question sent to the renderer last, and since when it waits for its answer.
     unsigned m_probe = 0;
     bool m_probeOpen = false;

@@ -173,6 +173,24 @@ TEST_F(Recovery, ACrashedRendererShowsTheCrashedPageWhoseButtonAndRefreshLoadAga
     }
 }
 
+// The document is there but its load goes on (a picture the server holds): the renderer's end
+// fails that load too, and the crash page stays, not the offline page with its retries.
+TEST_F(Recovery, ARendererEndedWhileItsPageStillLoadsShowsTheCrashedPage)
+{
+    m_server->Hold("/held.png");
+    Serve("/game.html", "<title>Game</title>", "game<img src=\"/held.png\">");
+    const QString address = At("/game.html");
+    m_browser->Navigate(address);
+    ASSERT_TRUE(WaitUntil([&] { return m_server->Count("/held.png") == 1; }));
+    ASSERT_TRUE(m_browser->Busy()) << "the page's load has ended";
+    ASSERT_TRUE(KillRenderer());
+    EXPECT_TRUE(WaitUntil([&] { return !m_browser->Busy(); }));
+    // An offline page would have asked for the page again within its first retry's delay.
+    EXPECT_FALSE(WaitUntil([&] { return m_server->Count("/game.html") > 1; }, 3000));
+    EXPECT_EQ(OwnPageButtonText(), kReload);
+    m_server->Release("/held.png");
+}
+
 TEST_F(Recovery, AHungRendererIsEndedAndRefreshAndANewNavigationLoadAnew)
 {
     // The page stops answering right after it has loaded.

@@ -21,6 +21,18 @@ constexpr int kFrameMargin = 2;
 const char* const kQuitBoxTitle = "呜呜呜。。。";
 const char* const kRedirectPath = "/publish/hot_update/url_redirect/";
 
+// Whether a request's Cookie header ("a=1; b=2") holds the login with exactly this value.
+bool CarriesLogin(const std::string& cookies, const std::string& login)
+{
+    std::istringstream in(cookies);
+    for (std::string cookie; std::getline(in, cookie, ';');) {
+        cookie.erase(0, cookie.find_first_not_of(' '));
+        if (cookie == "login=" + login)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ProfileSession::SetUp()
@@ -51,6 +63,7 @@ void ProfileSession::ServeLogin(const std::string& login, bool stay)
     ASSERT_TRUE(WaitFor([] { return !testkit::SomeoneListensOn(kSitePort); }, 30s))
         << "port " << kSitePort << " is taken";
     m_stay = stay;
+    m_login = login;
     const std::string loginSite = KORVALIN_SOURCE_DIR "/tests/profile/login_site.py";
     std::vector<std::string> command{"python3", loginSite,
                                      "--port",  std::to_string(kSitePort),
@@ -92,17 +105,23 @@ std::vector<std::pair<std::string, std::string>> ProfileSession::Requests() cons
 void ProfileSession::WaitUntilLoggedIn()
 {
     const std::string loginPath = m_stay ? kRedirectPath : "/game.html";
+    bool fetched = false;
     ASSERT_TRUE(WaitFor(
         [&] {
             const auto requests = Requests();
+            fetched = false;
             for (std::size_t i = m_requestsBeforeStart; i < requests.size(); ++i) {
                 if (requests[i].first.rfind(loginPath, 0) == 0)
+                    fetched = true;
+                else if (fetched && CarriesLogin(requests[i].second, m_login))
                     return true;
             }
             return false;
         },
         30s))
-        << "the program never fetched " << loginPath;
+        << (fetched
+                ? "the program never sent back the login " + m_login + " that " + loginPath + " set"
+                : "the program never fetched " + loginPath);
 }
 
 bool ProfileSession::PortalAskedFor() const
@@ -130,7 +149,7 @@ bool ProfileSession::PortalAskedFor() const
         30s);
     if (!cookie)
         return ::testing::AssertionFailure() << "the portal was never asked for";
-    if (cookie->find("login=" + login) == std::string::npos)
+    if (!CarriesLogin(*cookie, login))
         return ::testing::AssertionFailure() << "the portal was asked for with the cookies \""
                                              << *cookie << "\", not login=" << login;
     return ::testing::AssertionSuccess();

@@ -37,7 +37,9 @@ protected:
     // it when one is given (to run it in a namespace of its own).
     void StartProgram(const std::string& program = {},
                       const std::vector<std::string>& wrapper = {});
-    // The player is logged in: the game page has been fetched and answered with the cookie.
+    // The player is logged in: after the page that logs in (the game page; with stay, the
+    // portal), a request carries the login, so the engine holds the cookie. The page's own
+    // request says nothing of that: it is logged as it arrives, before its answer is sent.
     void WaitUntilLoggedIn();
     // Whether the latest start has asked for the portal.
     bool PortalAskedFor() const;
@@ -68,4 +70,5 @@ private:
     std::size_t m_requestsBeforeStart = 0;
     int m_starts = 0;
     bool m_stay = false;
+    std::string m_login;
 };

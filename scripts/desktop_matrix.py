@@ -113,14 +113,17 @@ class Session:
 
     def free_display(self):
         """Xvfb on the first display from DISPLAY_BASE on that no other X server holds: one
-        that another takes meanwhile, Xvfb refuses (its lock file), and the next is tried."""
+        that another takes meanwhile, Xvfb refuses (its socket), and the next is tried. It does
+        not reset when its last client leaves: a reset drops a connection still being set up,
+        such as a window manager's that starts as a probe ends."""
         for number in range(DISPLAY_BASE, DISPLAY_BASE + DISPLAYS):
             if (os.path.exists(f"/tmp/.X{number}-lock")
                     or os.path.exists(f"/tmp/.X11-unix/X{number}")):
                 continue
             r, w = os.pipe()
             p = subprocess.Popen(["Xvfb", f":{number}", "-displayfd", str(w), "-screen", "0",
-                                  self.screen + "x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                  self.screen + "x24", "-nolisten", "tcp", "-noreset"],
+                                 pass_fds=(w,),
                                  stderr=subprocess.DEVNULL, start_new_session=True)
             os.close(w)
             # The number once it listens; nothing, and the pipe closed, when it is taken.
@@ -456,8 +459,8 @@ def kde(s, accessible=False):
     wait_for(s.wm_running, 40)
     if accessible:
         # As with a screen reader: the accessibility bus runs, is named on the root window (set
-        # once a client holds the server, which Xvfb resets when its last client goes) and the
-        # screen reader is on, all before plasmashell starts. Without the root window's name,
+        # once the window manager is up) and the screen reader is on, all before plasmashell
+        # starts. Without the root window's name,
         # plasmashell's Qt 5 asks for the bus's address too late and never registers.
         address = re.search(r"'([^']+)'", run(["gdbus", "call", "--session", "-d", "org.a11y.Bus",
                                                "-o", "/org/a11y/bus", "-m",

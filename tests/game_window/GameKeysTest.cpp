@@ -106,9 +106,13 @@ TEST_F(GameKeys, F5LeavesAnAddressWithTheBlankPageInItButTheButtonReloads)
     // The filter hands F5 to the page only while the browser is not busy, and the page's report
     // of its document can come before the end of its load.
     ASSERT_TRUE(WaitUntil([&] { return !m_window->WebBrowser1->Busy(); }));
+    // A key of no meaning first, to know that keys reach the page of the new start; F5 after
+    // it then shows the filter's decision alone.
+    Key(QStringLiteral("a"));
+    ASSERT_TRUE(PageSaw({"a"}));
     Key(QStringLiteral("F5"));
     // The page sees the key after the filter let the reload be.
-    ASSERT_TRUE(PageSaw({"F5"}));
+    ASSERT_TRUE(PageSaw({"a", "F5"}));
     EXPECT_FALSE(m_window->WebBrowser1->Busy());
     const QPoint button = ScreenPoint(*m_window->GraphicButton5, {40, 10});
     ClickAt(button);

@@ -6,9 +6,6 @@
 namespace desktop {
 namespace {
 
-// The placement points this far right of and below an icon's corner.
-constexpr std::int64_t kAnchorOffset = 50;
-
 bool Is(std::uint32_t role, AccessibleRole expected)
 {
     return role == static_cast<std::uint32_t>(expected);
@@ -79,7 +76,7 @@ std::optional<DesktopIcon> IconFromExtents(std::u16string label, const ScreenRec
     if (!shown)
         return std::nullopt;
     // On a screen, so both fit in 32 bits.
-    return DesktopIcon{std::move(label), static_cast<std::int32_t>(middle - kAnchorOffset),
+    return DesktopIcon{std::move(label), static_cast<std::int32_t>(middle - kIconAnchorOffset),
                        extents.y};
 }
 

@@ -57,12 +57,8 @@ std::string DesktopEntryText(const ShortcutEntry& entry)
 
 std::optional<std::string> DesktopEntryName(std::string_view text)
 {
-    auto groups = ParseKeyFile(text);
-    const auto* group = FindGroup(groups, kGroup);
-    const auto* name = group ? group->Find("Name") : nullptr;
-    if (!name)
-        return std::nullopt;
-    return UnescapeString(*name);
+    // Without a locale only the plain Name is a candidate.
+    return LocalizedDesktopEntryName(text, "");
 }
 
 std::optional<std::string> LocalizedDesktopEntryName(std::string_view text, std::string_view locale)

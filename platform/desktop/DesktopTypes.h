@@ -24,6 +24,10 @@ struct ScreenRect
     bool operator==(const ScreenRect&) const = default;
 };
 
+// The point of an icon that the close tip points at lies this far right of and below the
+// upper-left corner of its item, in screen pixels.
+inline constexpr std::int32_t kIconAnchorOffset = 50;
+
 // One icon on the desktop: its label and the upper-left corner of its item in screen pixels.
 struct DesktopIcon
 {

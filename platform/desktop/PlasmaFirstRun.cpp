@@ -10,8 +10,6 @@
 namespace desktop {
 namespace {
 
-// The placement points this far right of and below an icon's corner.
-constexpr std::int32_t kAnchorOffset = 50;
 // Plasma's small icon size, the unit of its label widths.
 constexpr std::int32_t kSmallIconSize = 16;
 
@@ -95,6 +93,19 @@ std::vector<PlasmaFolderEntry> SortAsPlasmaDoes(std::vector<PlasmaFolderEntry> e
     return sorted;
 }
 
+std::optional<PlacedItem> PlasmaCellItem(std::string key, const ScreenRect& area,
+                                         std::int64_t column, std::int64_t row, std::int32_t width,
+                                         std::int32_t height,
+                                         const std::vector<ScreenRect>& screens)
+{
+    const std::int64_t x = std::int64_t{area.x} + column * width + width / 2 - kIconAnchorOffset;
+    const std::int64_t y = std::int64_t{area.y} + row * height;
+    const auto p = icon_positions::OnAScreen(x + kIconAnchorOffset, y, screens);
+    if (!p)
+        return std::nullopt;
+    return PlacedItem{std::move(key), static_cast<std::int32_t>(x), p->second};
+}
+
 std::vector<PlacedItem> PlacePlasmaEntries(const std::vector<PlasmaFolderEntry>& sorted,
                                            const PlasmaCell& cell, const ScreenRect& area,
                                            const std::vector<ScreenRect>& screens)
@@ -109,11 +120,9 @@ std::vector<PlacedItem> PlacePlasmaEntries(const std::vector<PlasmaFolderEntry>&
         const std::int64_t column = static_cast<std::int64_t>(n) % columns;
         if (row >= rows)
             break;
-        const std::int64_t x =
-            std::int64_t{area.x} + column * cell.width + cell.width / 2 - kAnchorOffset;
-        const std::int64_t y = std::int64_t{area.y} + row * cell.height;
-        if (auto p = icon_positions::OnAScreen(x + kAnchorOffset, y, screens))
-            items.push_back({sorted[n].key, static_cast<std::int32_t>(x), p->second});
+        if (auto item =
+                PlasmaCellItem(sorted[n].key, area, column, row, cell.width, cell.height, screens))
+            items.push_back(std::move(*item));
     }
     return items;
 }

@@ -49,6 +49,14 @@ std::vector<PlasmaFolderEntry> SortAsPlasmaDoes(std::vector<PlasmaFolderEntry> e
                                                 const PlasmaFolderLayout& layout,
                                                 std::string_view collationLocale);
 
+// The entry known by key in the cell at (column, row) of a grid of width x height cells from the
+// area's upper-left corner, at the place the placement expects of an icon (kIconAnchorOffset left
+// of the cell's middle, at its top); nothing when that place is on no screen.
+std::optional<PlacedItem> PlasmaCellItem(std::string key, const ScreenRect& area,
+                                         std::int64_t column, std::int64_t row, std::int32_t width,
+                                         std::int32_t height,
+                                         const std::vector<ScreenRect>& screens);
+
 // Each sorted entry at the place the placement expects of an icon (50 pixels left of its cell's
 // middle, at the cell's top), keyed by the entry's key: the n-th in row n / columns, column
 // n % columns of the grid over the work area. Entries beyond the rows that fit, or whose place is

@@ -14,7 +14,6 @@
 namespace desktop {
 
 using icon_positions::HexValue;
-using icon_positions::OnAScreen;
 using icon_positions::Point;
 
 namespace {
@@ -147,8 +146,6 @@ private:
 constexpr std::array<std::int32_t, 7> kPlasmaIconSizes = {22, 32, 48, 64, 96, 128, 256};
 constexpr std::int32_t kPlasmaDefaultIconSize = 3;
 constexpr std::int32_t kPlasmaDefaultTextLines = 2;
-// The placement points this far right of and below an icon's corner.
-constexpr std::int64_t kAnchorOffset = 50;
 
 // The desktop's folder-view containment on screen 0.
 const KeyFileGroup* PlasmaDesktopContainment(const std::vector<KeyFileGroup>& groups)
@@ -254,11 +251,9 @@ std::vector<PlacedItem> ParsePlasmaFolderPositions(std::string_view appletsText,
         auto column = ParseInteger(list[i + 2]);
         if (!row || !column || *row < 0 || *row >= rows || *column < 0 || *column >= *columns)
             continue;
-        const std::int64_t x = std::int64_t{grid.area.x} + std::int64_t{*column} * cellWidth +
-                               cellWidth / 2 - kAnchorOffset;
-        const std::int64_t y = std::int64_t{grid.area.y} + std::int64_t{*row} * cellHeight;
-        if (auto p = OnAScreen(x + kAnchorOffset, y, screens))
-            items.push_back({list[i], static_cast<std::int32_t>(x), p->second});
+        if (auto item =
+                PlasmaCellItem(list[i], grid.area, *column, *row, cellWidth, cellHeight, screens))
+            items.push_back(std::move(*item));
     }
     return items;
 }

@@ -6,9 +6,6 @@
 namespace desktop {
 namespace {
 
-// The icon's point that the bubble points at lies this far right of and below its corner.
-constexpr std::int64_t kAnchorOffset = 50;
-
 std::int32_t Round(double value)
 {
     return static_cast<std::int32_t>(std::lround(value));
@@ -44,8 +41,8 @@ DesktopIcon ToLogical(const DesktopIcon& icon, const std::vector<ScaledScreen>& 
 {
     if (screens.empty())
         return icon;
-    const std::int64_t x = std::int64_t{icon.x} + kAnchorOffset;
-    const std::int64_t y = std::int64_t{icon.y} + kAnchorOffset;
+    const std::int64_t x = std::int64_t{icon.x} + kIconAnchorOffset;
+    const std::int64_t y = std::int64_t{icon.y} + kIconAnchorOffset;
     const ScaledScreen* on = &screens.front();
     for (const auto& screen : screens) {
         if (DeviceGeometry(screen).Contains(x, y)) {
@@ -55,8 +52,8 @@ DesktopIcon ToLogical(const DesktopIcon& icon, const std::vector<ScaledScreen>& 
     }
     const double f = 1 / Factor(*on);
     DesktopIcon logical = icon;
-    logical.x = static_cast<std::int32_t>(Scaled(x, on->logical.x, f) - kAnchorOffset);
-    logical.y = static_cast<std::int32_t>(Scaled(y, on->logical.y, f) - kAnchorOffset);
+    logical.x = static_cast<std::int32_t>(Scaled(x, on->logical.x, f) - kIconAnchorOffset);
+    logical.y = static_cast<std::int32_t>(Scaled(y, on->logical.y, f) - kIconAnchorOffset);
     return logical;
 }
 

@@ -55,8 +55,9 @@ void TForm2::BuildControls()
     Label1->setPalette(labelPalette);
     // A page's title is its text, never markup.
     Label1->setTextFormat(Qt::PlainText);
+    // Not sized here: Qt sizes a child never resized to its text as it is first shown, and so
+    // loads the title's font (a CJK face) only once the window, hidden until a game starts, shows.
     Label1->move(151, 15);
-    Label1->adjustSize();
     Image3->setGeometry(10, 3, 135, 51);
     Image3->raise();
     Label1->raise();

@@ -219,6 +219,14 @@ TEST_F(GameWindowTest, TheTitleIsReadAgainAtEveryCompletion)
     EXPECT_EQ(m_window->Label1->size(), m_window->Label1->sizeHint());
 }
 
+TEST_F(GameWindowTest, TheBlankTitleIsSizedToItsTextAsTheWindowShows)
+{
+    ASSERT_EQ(m_window->Label1->text(), kSevenSpaces);
+    m_window->show();
+    EXPECT_EQ(m_window->Label1->size(), m_window->Label1->sizeHint());
+    EXPECT_EQ(m_window->Label1->pos(), QPoint(151, 15));
+}
+
 TEST_F(GameWindowTest, DocumentCompleteBeforeAnyGameChangesNothing)
 {
     Serve("/page.html", QStringLiteral("<title>Portal</title>"),

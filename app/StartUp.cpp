@@ -66,6 +66,8 @@ void TearDown()
 
 // What the desktop shortcut shows: the icon installed in the theme, or else a copy of the
 // built-in one in the user's data directory, since a shortcut can only name a file or a theme icon.
+// Asked as the launcher makes the shortcut, after it has sent its first page: the theme look-up
+// (some milliseconds) then runs while the engine starts the page's renderer.
 std::u16string ShortcutIcon()
 {
     if (!QIcon::fromTheme(QStringLiteral("korvalin")).isNull())
@@ -181,7 +183,7 @@ int RunApplication(int& argc, char** argv, const FormFactories& factories)
     // Closing the main window ends the loop; hiding the game window never does.
     application.setQuitOnLastWindowClosed(false);
     SetExitPreparation(TearDown);
-    auto services = desktop::CreateDesktopServices(ShortcutIcon());
+    auto services = desktop::CreateDesktopServices(ShortcutIcon);
     // Said once the program is sure to run: a start without a display says that alone.
     for (const auto& line : *engineLines)
         services->DebugOutput(QString::fromStdString(line).toStdU16String());

@@ -3,6 +3,7 @@
 #include "platform/desktop/DesktopTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,8 +58,12 @@ public:
     virtual void DebugOutput(std::u16string_view line) = 0;
 };
 
-// This system's services. applicationIcon is the icon a shortcut shows: a file path or an icon
-// theme name; empty for none.
+// This system's services. applicationIcon gives the icon a shortcut shows: a file path or an
+// icon theme name; empty for none. It is asked once, as the first shortcut is made, so that a
+// look-up in the icon theme holds up nothing before.
+std::unique_ptr<DesktopServices>
+CreateDesktopServices(std::function<std::u16string()> applicationIcon);
+// The same with the icon known beforehand.
 std::unique_ptr<DesktopServices> CreateDesktopServices(std::u16string applicationIcon);
 
 } // namespace desktop

@@ -28,8 +28,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -223,8 +225,8 @@ DesktopLayout DeviceLayout(const std::vector<ScaledScreen>& screens)
 class LinuxDesktopServices final : public DesktopServices
 {
 public:
-    explicit LinuxDesktopServices(std::u16string applicationIcon)
-        : m_icon(std::move(applicationIcon))
+    explicit LinuxDesktopServices(std::function<std::u16string()> applicationIcon)
+        : m_iconSource(std::move(applicationIcon))
     {
     }
 
@@ -277,6 +279,8 @@ public:
     void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                             const std::u16string& baseName) override
     {
+        if (!m_icon)
+            m_icon = m_iconSource();
         auto desktop = ToQString(DesktopDirectory());
         if (!QFileInfo(desktop).isDir())
             return;
@@ -287,7 +291,7 @@ public:
         if (exists && IsUsableShortcutFile(path))
             return;
         auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
-                                      codepage::ToUtf8(description), codepage::ToUtf8(m_icon)});
+                                      codepage::ToUtf8(description), codepage::ToUtf8(*m_icon)});
         if (WriteExecutableInPlace(path, text, exists)) {
             std::packaged_task<void()> mark([file = path.toStdString()] { MarkTrusted(file); });
             m_marks.push_back(mark.get_future());
@@ -362,7 +366,8 @@ public:
     }
 
 private:
-    std::u16string m_icon;
+    std::function<std::u16string()> m_iconSource;
+    std::optional<std::u16string> m_icon;
     // The trusted marks under way. GIO asks the desktop's metadata service, which takes long
     // enough to hold start-up up, so they are set beside it; the services wait for them, for a
     // while, before they go.
@@ -371,9 +376,15 @@ private:
 
 } // namespace
 
-std::unique_ptr<DesktopServices> CreateDesktopServices(std::u16string applicationIcon)
+std::unique_ptr<DesktopServices>
+CreateDesktopServices(std::function<std::u16string()> applicationIcon)
 {
     return std::make_unique<LinuxDesktopServices>(std::move(applicationIcon));
+}
+
+std::unique_ptr<DesktopServices> CreateDesktopServices(std::u16string applicationIcon)
+{
+    return CreateDesktopServices([icon = std::move(applicationIcon)] { return icon; });
 }
 
 } // namespace desktop

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <thread>
@@ -303,6 +304,28 @@ TEST_F(LinuxDesktopServicesTest, NoApplicationIconMeansNoIconKey)
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups.front().Find("Icon"), nullptr);
     EXPECT_NE(groups.front().Find("Exec"), nullptr);
+}
+
+// The icon is asked for as the first shortcut is made, not before, and once: the theme look-up
+// behind it then runs after the launcher has sent its first page.
+TEST_F(LinuxDesktopServicesTest, TheIconIsAskedOnceAsTheFirstShortcutIsMade)
+{
+    int asked = 0;
+    auto services = desktop::CreateDesktopServices(std::function<std::u16string()>([&asked] {
+        ++asked;
+        return std::u16string(u"korvalin-theme-icon");
+    }));
+    EXPECT_EQ(asked, 0) << "asked before any shortcut";
+    services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
+    services->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Other");
+    EXPECT_EQ(asked, 1);
+    for (const char* name : {"Korvalin", "Other"}) {
+        SCOPED_TRACE(name);
+        auto groups = Entry(name);
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_NE(groups.front().Find("Icon"), nullptr);
+        EXPECT_EQ(*groups.front().Find("Icon"), "korvalin-theme-icon");
+    }
 }
 
 TEST_F(LinuxDesktopServicesTest, ToggleDesktopFailsWithoutADisplay)

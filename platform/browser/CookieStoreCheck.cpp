@@ -172,7 +172,7 @@ std::vector<std::string> CheckCookieStore(const std::string& folder,
         return {"the browser profile folder " + folder + " takes no file (" + *problem + ")" +
                 kKept};
 
-    const std::string store = folder + "/Cookies";
+    const std::string store = CookieStoreIn(folder);
     if (!RegularOrAbsent(store))
         return {SetAside(store, "is not a regular file")};
     if (!RegularOrAbsent(store + "-journal"))
@@ -206,6 +206,11 @@ std::vector<std::string> CheckCookieStore(const std::string& folder,
             return {SetAside(store, "is damaged (" + *damage + ")")};
     }
     return {};
+}
+
+std::string CookieStoreIn(const std::string& folder)
+{
+    return folder + "/Cookies";
 }
 
 } // namespace browser

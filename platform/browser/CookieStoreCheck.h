@@ -29,4 +29,7 @@ struct CookieStoreCheckLimits
 std::vector<std::string> CheckCookieStore(const std::string& folder,
                                           const CookieStoreCheckLimits& limits = {});
 
+// The cookie store in the profile folder.
+std::string CookieStoreIn(const std::string& folder);
+
 } // namespace browser

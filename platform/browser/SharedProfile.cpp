@@ -3,6 +3,7 @@
 #include "ClientSchemeHandler.h"
 #include "CookieKeeper.h"
 #include "CookieStoreCheck.h"
+#include "HeldFile.h"
 #include "NavigationPolicy.h"
 #include "PageReports.h"
 #include "ProductToken.h"
@@ -16,6 +17,7 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include <chrono>
 #include <cstdio>
 
 namespace browser {
@@ -26,14 +28,29 @@ const QString kStorageName = QStringLiteral("korvalin");
 QWebEngineProfile* sharedProfile = nullptr;
 CookieKeeper* sharedCookieKeeper = nullptr; // a child of the profile
 
+// How long the release waits for the engine to write the cookie store out and close it; the
+// whole teardown has three seconds.
+constexpr std::chrono::milliseconds kStoreWriteBound{1500};
+
 // Runs from the application object's destructor. Routines run in the reverse order of their
 // addition, so this one, added after the engine's own, releases the profile while the engine is
-// still up: the engine then writes the cookies out.
+// still up. The engine writes the cookies out and closes the store once its network thread next
+// runs; its shutdown, which comes next, does not wait for that, and on a busy machine it ended
+// before the write, losing every cookie change of the run. So the release waits until the engine
+// has closed the store.
 void ReleaseSharedProfile()
 {
+    const std::string store =
+        CookieStoreIn(QFile::encodeName(sharedProfile->persistentStoragePath()).toStdString());
     delete sharedProfile;
     sharedProfile = nullptr;
     sharedCookieKeeper = nullptr;
+    if (!WaitUntilLetGo(store, kStoreWriteBound))
+        std::fprintf(stderr,
+                     "%s: the cookie store %s was still being written after %lld ms: logins of "
+                     "this run may not be kept\n",
+                     qPrintable(QCoreApplication::applicationName()), store.c_str(),
+                     static_cast<long long>(kStoreWriteBound.count()));
 }
 
 QString UserDirectory(QStandardPaths::StandardLocation location)

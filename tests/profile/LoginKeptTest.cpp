@@ -77,4 +77,29 @@ const EndingCase kEndings[] = {
 
 INSTANTIATE_TEST_SUITE_P(Endings, LoginKept, ::testing::ValuesIn(kEndings), CaseName());
 
+class LoginKeptAtTheQuit : public ProfileSession
+{
+};
+
+// The engine writes the cookie store out and closes it once its network thread has run after
+// the profile has gone. On a busy machine that thread may not have run by the time the engine's
+// shutdown ends its work, and the login would be lost: the quit waits for the store.
+TEST_F(LoginKeptAtTheQuit, WhenTheEnginesNetworkThreadRunsLast)
+{
+    ServeLogin("late-1");
+    StartProgram();
+    WaitUntilLoggedIn();
+    ASSERT_TRUE(SlowTheEnginesNetworkThread());
+    QuitWithTheCross();
+    ClickTheTipsCloseButton();
+    ExpectEndWithZero(10s);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(ProgramOutput().find("was still being written"), std::string::npos)
+        << ProgramOutput();
+
+    StartProgram();
+    EXPECT_TRUE(StartedLoggedIn("late-1"));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sched.h>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -20,6 +21,8 @@ constexpr int kPanel3Width = 422; // at the right of the game window's title bar
 constexpr int kFrameMargin = 2;
 const char* const kQuitBoxTitle = "呜呜呜。。。";
 const char* const kRedirectPath = "/publish/hot_update/url_redirect/";
+// The name the engine gives the thread that runs its network service.
+const char* const kNetworkThreadName = "NetworkService";
 
 // Whether a request's Cookie header ("a=1; b=2") holds the login with exactly this value.
 bool CarriesLogin(const std::string& cookies, const std::string& login)
@@ -177,6 +180,35 @@ ProfileSession::WaitForWindow(const std::function<bool(const journey::XWindow&)>
         },
         timeout);
     return found;
+}
+
+::testing::AssertionResult ProfileSession::SlowTheEnginesNetworkThread()
+{
+    cpu_set_t allowed;
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return ::testing::AssertionFailure() << "the test's processors are unknown";
+    int processor = 0;
+    while (!CPU_ISSET(processor, &allowed))
+        ++processor;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    bool slowed = false;
+    // Threads started later take the processor of the thread that starts them.
+    for (const auto& task :
+         fs::directory_iterator("/proc/" + std::to_string(m_program->Pid()) + "/task")) {
+        const pid_t thread = std::stoi(task.path().filename().string());
+        ::sched_setaffinity(thread, sizeof one, &one);
+        std::string name = ReadFile(task.path() / "comm");
+        name.erase(name.find_last_not_of('\n') + 1);
+        const sched_param idle{};
+        if (name == kNetworkThreadName && ::sched_setscheduler(thread, SCHED_IDLE, &idle) == 0)
+            slowed = true;
+    }
+    if (!slowed)
+        return ::testing::AssertionFailure()
+               << "the program has no thread named " << kNetworkThreadName << " to slow";
+    return ::testing::AssertionSuccess();
 }
 
 void ProfileSession::QuitWithTheCross()

@@ -45,6 +45,10 @@ protected:
     bool PortalAskedFor() const;
     // Whether the portal's first request of the latest start carried the login.
     ::testing::AssertionResult StartedLoggedIn(const std::string& login);
+    // Keeps every thread of the running program on one processor and gives the engine's network
+    // thread the idle policy, so that it runs only while the rest of the program waits: as on a
+    // busy machine, where it may be the last to run at the quit.
+    ::testing::AssertionResult SlowTheEnginesNetworkThread();
     // The cross of the game window, then Yes in the quit box.
     void QuitWithTheCross();
     void ClickTheTipsCloseButton();

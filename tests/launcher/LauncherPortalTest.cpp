@@ -216,7 +216,7 @@ void AnswerBox(SeenBox& seen, QMessageBox::StandardButton answer)
 class CursorRecorder : public QObject
 {
 public:
-    explicit CursorRecorder(QWidget* window) : m_window(window)
+    explicit CursorRecorder(QWidget* window) : m_window(window), m_shape(window->cursor().shape())
     {
         window->installEventFilter(this);
     }
@@ -226,10 +226,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Qt tells of one change more than once.
+        // Qt tells of one change more than once, and the window is also told when the pointer
+        // goes onto a child with a cursor of its own (its native window takes the child's
+        // cursor): only a shape the launcher's own cursor did not have counts.
         const auto shape = m_window->cursor().shape();
-        if (watched == m_window && event->type() == QEvent::CursorChange &&
-            (shapes.isEmpty() || shapes.last() != shape)) {
+        if (watched == m_window && event->type() == QEvent::CursorChange && shape != m_shape) {
+            m_shape = shape;
             shapes << shape;
             if (shape == Qt::WaitCursor)
                 m_entries = browser::HttpCacheEntryFiles();
@@ -240,6 +242,7 @@ protected:
 
 private:
     QWidget* m_window;
+    Qt::CursorShape m_shape;
     std::vector<browser::HttpCacheFile> m_entries;
 };
 
@@ -262,6 +265,12 @@ TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookie
     ASSERT_TRUE(NavigateAndWait(probeAddress));
     ASSERT_EQ(Server().Count("/cache/probe.html"), 1) << "the second load comes from the cache";
 
+    // The pointer starts over a child with a cursor of its own, the debug box's field.
+    const QPoint edit = OnScreen(form.Edit1);
+    ASSERT_TRUE(
+        Xdo({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y())}));
+    ASSERT_TRUE(
+        WaitUntil([&] { return form.windowHandle()->cursor().shape() == Qt::IBeamCursor; }));
     CursorRecorder cursor(&form);
     struct Answer
     {

@@ -91,14 +91,28 @@ TEST_F(LauncherWindow, F5ReloadsThePortalAfterItsRendererCrashed)
                 return true;
         return false;
     };
+    // What the page showed, for the failure message.
+    const auto shownButtons = [&] {
+        QStringList texts;
+        for (auto* button : form.WebBrowser1->findChildren<QPushButton*>())
+            if (button->isVisible())
+                texts << button->text();
+        return texts.join(QLatin1Char(' ')).toStdString();
+    };
     // The page may name its renderer a moment after it has changed it.
+    QStringList pids;
     ASSERT_TRUE(WaitUntil([&] {
         const qint64 pid =
             form.WebBrowser1->findChild<QWebEngineView*>()->page()->renderProcessPid();
+        pids << QString::number(pid);
         if (pid > 0)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
         return WaitUntil(reloadButton, 10000);
-    })) << "the launcher's own page did not show";
+    })) << "the launcher's own page did not show; the renderer at each try (killed when above "
+           "0): "
+        << pids.join(QLatin1Char(' ')).toStdString() << "; buttons shown: " << shownButtons()
+        << "; busy: " << form.WebBrowser1->Busy()
+        << "; completed: " << m_completed.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(form.WebBrowser1->LocationURL(), portal);
     form.activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }));

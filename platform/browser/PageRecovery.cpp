@@ -132,8 +132,13 @@ void PageRecovery::DocumentArrived(const QString& address)
     m_probeOpen = false;
     m_answered = true;
     m_dialogs.NewDocument();
-    if (Shown())
+    if (Shown() && RendererRuns())
         Hide();
+}
+
+bool PageRecovery::RendererRuns() const
+{
+    return m_page.renderProcessPid() > 0;
 }
 
 bool PageRecovery::Shown() const
@@ -183,7 +188,7 @@ void PageRecovery::OnLoadingChanged(const QWebEngineLoadingInfo& info)
     case QWebEngineLoadingInfo::LoadSucceededStatus:
         m_answerWait->stop();
         m_dialogs.LoadEnded();
-        if (Shown())
+        if (Shown() && RendererRuns())
             Hide();
         break;
     case QWebEngineLoadingInfo::LoadFailedStatus:

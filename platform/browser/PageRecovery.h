@@ -73,6 +73,10 @@ private:
 
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void OnRendererEnded();
+    // Whether the page has a renderer. Word of what an ended renderer did just before its end
+    // (its load finished, its document reported) can come after the word of its end; only a
+    // document of a renderer that runs takes the program's own page away.
+    bool RendererRuns() const;
     void Show(Kind kind, const QString& address);
     void Hide();
     void Probe();

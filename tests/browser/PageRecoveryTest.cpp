@@ -9,12 +9,14 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -189,6 +191,32 @@ TEST_F(Recovery, ARendererEndedWhileItsPageStillLoadsShowsTheCrashedPage)
     EXPECT_FALSE(WaitUntil([&] { return m_server->Count("/game.html") > 1; }, 3000));
     EXPECT_EQ(OwnPageButtonText(), kReload);
     m_server->Release("/held.png");
+}
+
+// Word of a load the renderer finished just before its end can come after the word of its end
+// (here the engine's own word of the page's load, told again after the crash): the crash page
+// stays until a new load's document comes.
+TEST_F(Recovery, ALoadToldOfAfterItsRendererEndedLeavesTheCrashedPage)
+{
+    Serve("/game.html", "<title>Game</title>", "game");
+    const QString address = At("/game.html");
+    std::optional<QWebEngineLoadingInfo> loaded;
+    QObject::connect(View()->page(), &QWebEnginePage::loadingChanged,
+                     [&](const QWebEngineLoadingInfo& info) {
+                         if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                             loaded = info;
+                     });
+    ASSERT_TRUE(NavigateAndWait(address));
+    ASSERT_TRUE(WaitUntil([&] { return loaded.has_value() && !m_browser->Busy(); }));
+    ASSERT_TRUE(KillRenderer());
+    emit View()->page()->loadingChanged(*loaded);
+    EXPECT_EQ(OwnPageButtonText(), kReload) << "the crash page went with the old load";
+    const int before = m_server->Count("/game.html");
+    m_browser->Refresh();
+    EXPECT_TRUE(WaitUntil([&] {
+        return m_server->Count("/game.html") > before && OwnPageButton() == nullptr &&
+               !m_browser->Busy();
+    })) << "a new load's document takes its place";
 }
 
 TEST_F(Recovery, AHungRendererIsEndedAndRefreshAndANewNavigationLoadAnew)

@@ -91,14 +91,28 @@ TEST_F(LauncherWindow, F5ReloadsThePortalAfterItsRendererCrashed)
                 return true;
         return false;
     };
+    // What the page showed, for the failure message.
+    const auto shownButtons = [&] {
+        QStringList texts;
+        for (auto* button : form.WebBrowser1->findChildren<QPushButton*>())
+            if (button->isVisible())
+                texts << button->text();
+        return texts.join(QLatin1Char(' ')).toStdString();
+    };
     // The page may name its renderer a moment after it has changed it.
+    QStringList pids;
     ASSERT_TRUE(WaitUntil([&] {
         const qint64 pid =
             form.WebBrowser1->findChild<QWebEngineView*>()->page()->renderProcessPid();
+        pids << QString::number(pid);
         if (pid > 0)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
         return WaitUntil(reloadButton, 10000);
-    })) << "the launcher's own page did not show";
+    })) << "the launcher's own page did not show; the renderer at each try (killed when above "
+           "0): "
+        << pids.join(QLatin1Char(' ')).toStdString() << "; buttons shown: " << shownButtons()
+        << "; busy: " << form.WebBrowser1->Busy()
+        << "; completed: " << m_completed.join(QStringLiteral(", ")).toStdString();
     EXPECT_EQ(form.WebBrowser1->LocationURL(), portal);
     form.activateWindow();
     ASSERT_TRUE(WaitUntil([&] { return form.isActiveWindow(); }));
@@ -216,7 +230,7 @@ void AnswerBox(SeenBox& seen, QMessageBox::StandardButton answer)
 class CursorRecorder : public QObject
 {
 public:
-    explicit CursorRecorder(QWidget* window) : m_window(window)
+    explicit CursorRecorder(QWidget* window) : m_window(window), m_shape(window->cursor().shape())
     {
         window->installEventFilter(this);
     }
@@ -226,10 +240,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // Qt tells of one change more than once.
+        // Qt tells of one change more than once, and the window is also told when the pointer
+        // goes onto a child with a cursor of its own (its native window takes the child's
+        // cursor): only a shape the launcher's own cursor did not have counts.
         const auto shape = m_window->cursor().shape();
-        if (watched == m_window && event->type() == QEvent::CursorChange &&
-            (shapes.isEmpty() || shapes.last() != shape)) {
+        if (watched == m_window && event->type() == QEvent::CursorChange && shape != m_shape) {
+            m_shape = shape;
             shapes << shape;
             if (shape == Qt::WaitCursor)
                 m_entries = browser::HttpCacheEntryFiles();
@@ -240,6 +256,7 @@ protected:
 
 private:
     QWidget* m_window;
+    Qt::CursorShape m_shape;
     std::vector<browser::HttpCacheFile> m_entries;
 };
 
@@ -262,6 +279,12 @@ TEST_F(LauncherWindow, ClearingTheCacheAsksFirstAndOnlyYesRefetchesWithTheCookie
     ASSERT_TRUE(NavigateAndWait(probeAddress));
     ASSERT_EQ(Server().Count("/cache/probe.html"), 1) << "the second load comes from the cache";
 
+    // The pointer starts over a child with a cursor of its own, the debug box's field.
+    const QPoint edit = OnScreen(form.Edit1);
+    ASSERT_TRUE(
+        Xdo({QStringLiteral("mousemove"), QString::number(edit.x()), QString::number(edit.y())}));
+    ASSERT_TRUE(
+        WaitUntil([&] { return form.windowHandle()->cursor().shape() == Qt::IBeamCursor; }));
     CursorRecorder cursor(&form);
     struct Answer
     {

@@ -83,7 +83,9 @@ class LoginKeptAtTheQuit : public ProfileSession
 
 // The engine writes the cookie store out and closes it once its network thread has run after
 // the profile has gone. On a busy machine that thread may not have run by the time the engine's
-// shutdown ends its work, and the login would be lost: the quit waits for the store.
+// shutdown ends its work, and the login would be lost: the quit waits for the store. Here the
+// thread runs again 0.8 s after the click, long after a quit that does not wait has ended and
+// well within the wait's bound.
 TEST_F(LoginKeptAtTheQuit, WhenTheEnginesNetworkThreadRunsLast)
 {
     ServeLogin("late-1");
@@ -91,7 +93,7 @@ TEST_F(LoginKeptAtTheQuit, WhenTheEnginesNetworkThreadRunsLast)
     WaitUntilLoggedIn();
     ASSERT_TRUE(SlowTheEnginesNetworkThread());
     QuitWithTheCross();
-    ClickTheTipsCloseButton();
+    ClickTheTipsCloseButton([this] { RestoreTheEnginesNetworkThreadAfter(800ms); });
     ExpectEndWithZero(10s);
     if (HasFatalFailure())
         return;

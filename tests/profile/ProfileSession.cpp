@@ -202,13 +202,24 @@ ProfileSession::WaitForWindow(const std::function<bool(const journey::XWindow&)>
         std::string name = ReadFile(task.path() / "comm");
         name.erase(name.find_last_not_of('\n') + 1);
         const sched_param idle{};
-        if (name == kNetworkThreadName && ::sched_setscheduler(thread, SCHED_IDLE, &idle) == 0)
+        if (name == kNetworkThreadName && ::sched_setscheduler(thread, SCHED_IDLE, &idle) == 0) {
             slowed = true;
+            m_networkThread = thread;
+        }
     }
     if (!slowed)
         return ::testing::AssertionFailure()
                << "the program has no thread named " << kNetworkThreadName << " to slow";
     return ::testing::AssertionSuccess();
+}
+
+void ProfileSession::RestoreTheEnginesNetworkThreadAfter(std::chrono::milliseconds delay)
+{
+    m_restore = std::jthread([thread = m_networkThread, delay] {
+        std::this_thread::sleep_for(delay);
+        const sched_param normal{};
+        ::sched_setscheduler(thread, SCHED_OTHER, &normal);
+    });
 }
 
 void ProfileSession::QuitWithTheCross()
@@ -255,7 +266,7 @@ void ProfileSession::QuitWithTheCross()
         << "the quit box did not take Yes";
 }
 
-void ProfileSession::ClickTheTipsCloseButton()
+void ProfileSession::ClickTheTipsCloseButton(const std::function<void()>& clicked)
 {
     const auto tip =
         WaitForWindow([](const journey::XWindow& w) { return w.geometry.size() == kTipSize; }, 40s);
@@ -264,6 +275,8 @@ void ProfileSession::ClickTheTipsCloseButton()
     // above its anchor, with its close button at the left. The count-down would end the process
     // some 7 s after the tip shows.
     m_x->Click(tip->geometry.topLeft() + QPoint(20 + 17, 20 + 17));
+    if (clicked)
+        clicked();
     EXPECT_TRUE(m_program->WaitForExit(5s)) << "the tip's close button did not end the program";
 }
 

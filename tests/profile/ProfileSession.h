@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -49,9 +51,14 @@ protected:
     // thread the idle policy, so that it runs only while the rest of the program waits: as on a
     // busy machine, where it may be the last to run at the quit.
     ::testing::AssertionResult SlowTheEnginesNetworkThread();
+    // Gives the slowed thread its normal policy back after the delay, from another thread of
+    // the test: beside busy processors an idle thread may not run at all, where a busy machine
+    // only runs it late.
+    void RestoreTheEnginesNetworkThreadAfter(std::chrono::milliseconds delay);
     // The cross of the game window, then Yes in the quit box.
     void QuitWithTheCross();
-    void ClickTheTipsCloseButton();
+    // Clicks the close tip's close button, calls clicked, and waits for the program's end.
+    void ClickTheTipsCloseButton(const std::function<void()>& clicked = {});
     void CloseTheLauncher();
     // Waits for the program to end by itself and checks that it ended with exit code 0.
     void ExpectEndWithZero(std::chrono::milliseconds within);
@@ -71,6 +78,8 @@ private:
     std::unique_ptr<journey::XDesktop> m_x;
     std::unique_ptr<testkit::ChildProcess> m_site;
     std::unique_ptr<testkit::ChildProcess> m_program;
+    pid_t m_networkThread = 0;
+    std::jthread m_restore; // joined before the program goes
     std::size_t m_requestsBeforeStart = 0;
     int m_starts = 0;
     bool m_stay = false;

@@ -175,10 +175,14 @@ void GameWindowTest::ServeRecordingPage(const QByteArray& path, const QString& t
 ::testing::AssertionResult GameWindowTest::FocusPage()
 {
     m_window->activateWindow();
-    const bool focused = WaitUntil([&] {
-        return m_window->isActiveWindow() &&
-               m_window->WebBrowser1->IsInside(QApplication::focusWidget());
-    });
+    // The renderer is told of the focus apart from the keys, and drops a key that comes before
+    // its page has the focus: the page's own word is waited for too.
+    const bool focused =
+        WaitUntil([&] {
+            return m_window->isActiveWindow() &&
+                   m_window->WebBrowser1->IsInside(QApplication::focusWidget());
+        }) &&
+        WaitUntil([&] { return Evaluate(QStringLiteral("document.hasFocus()")).toBool(); });
     if (focused)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "the page did not get the keyboard focus";

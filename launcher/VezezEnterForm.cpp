@@ -54,7 +54,7 @@ TGraphicButton* NewButton(QWidget* panel, const char* name, QRect bounds,
 }
 
 // The pictures are decoded on worker threads, in the form the window system draws without
-// converting them again, while the window and its browser are made on the UI thread.
+// converting them again, while the window's other controls are made on the UI thread.
 QImage Decoded(const char* path)
 {
     return QImage(QString::fromLatin1(path)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -129,17 +129,6 @@ TForm1::~TForm1()
 void TForm1::CreateControls()
 {
     using namespace assets::launcher;
-    // The frame's shape is cut on the frame's worker thread; each control gets its pictures
-    // once all controls are made.
-    const QRect area = rect();
-    auto frame = std::async(std::launch::async, [area] {
-        const QImage picture = Decoded(kFrame);
-        return std::pair{picture, launch::OpaqueRegion(picture, area)};
-    });
-    auto notice = std::async(std::launch::async, [] { return Decoded(kNotice); });
-    DecodedSkins officialSite(kOfficialSite), topUp(kTopUp), service(kService), forum(kForum),
-        close(kClose), minimise(kMinimise), clearCache(kClearCache);
-
     // The browser first, and the blank page on its way at once: the engine then starts the page's
     // renderer, which every page needs and which takes the longest, while the other controls are
     // made. Its panel goes to its place among them below.
@@ -155,6 +144,19 @@ void TForm1::CreateControls()
     connect(WebBrowser1, &TWebBrowser::OpenInDefaultBrowser, this,
             [this](const QString& address) { m_services.OpenAddress(address.toStdU16String()); });
     WebBrowser1->Navigate(kBlankPage);
+
+    // The pictures are decoded only now: the engine sets environment variables as it starts in
+    // the browser's making, and a decoder reads the environment, which must not change under it.
+    // The frame's shape is cut on the frame's worker thread; each control gets its pictures
+    // once all controls are made.
+    const QRect area = rect();
+    auto frame = std::async(std::launch::async, [area] {
+        const QImage picture = Decoded(kFrame);
+        return std::pair{picture, launch::OpaqueRegion(picture, area)};
+    });
+    auto notice = std::async(std::launch::async, [] { return Decoded(kNotice); });
+    DecodedSkins officialSite(kOfficialSite), topUp(kTopUp), service(kService), forum(kForum),
+        close(kClose), minimise(kMinimise), clearCache(kClearCache);
 
     Image1 = NewDrawnPicture(this, "Image1");
 

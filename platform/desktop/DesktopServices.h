@@ -59,8 +59,9 @@ public:
 };
 
 // This system's services. applicationIcon gives the icon a shortcut shows: a file path or an
-// icon theme name; empty for none. It is asked once, as the first shortcut is made, so that a
-// look-up in the icon theme holds up nothing before.
+// icon theme name; empty for none. It is asked at most once, as the first shortcut is written, so
+// that a look-up in the icon theme holds up nothing before, and a start whose shortcut is in
+// place makes none.
 std::unique_ptr<DesktopServices>
 CreateDesktopServices(std::function<std::u16string()> applicationIcon);
 // The same with the icon known beforehand.

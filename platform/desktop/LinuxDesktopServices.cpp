@@ -279,8 +279,6 @@ public:
     void CreateShortcutFile(const std::u16string& target, const std::u16string& description,
                             const std::u16string& baseName) override
     {
-        if (!m_icon)
-            m_icon = m_iconSource();
         auto desktop = ToQString(DesktopDirectory());
         if (!QFileInfo(desktop).isDir())
             return;
@@ -290,6 +288,9 @@ public:
         const bool exists = ::lstat(path.constData(), &there) == 0;
         if (exists && IsUsableShortcutFile(path))
             return;
+        // Asked only for a shortcut that is written: most starts find theirs in place.
+        if (!m_icon)
+            m_icon = m_iconSource();
         auto text = DesktopEntryText({codepage::ToUtf8(baseName), codepage::ToUtf8(target),
                                       codepage::ToUtf8(description), codepage::ToUtf8(*m_icon)});
         if (WriteExecutableInPlace(path, text, exists)) {

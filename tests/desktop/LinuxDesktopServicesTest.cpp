@@ -326,6 +326,13 @@ TEST_F(LinuxDesktopServicesTest, TheIconIsAskedOnceAsTheFirstShortcutIsMade)
         ASSERT_NE(groups.front().Find("Icon"), nullptr);
         EXPECT_EQ(*groups.front().Find("Icon"), "korvalin-theme-icon");
     }
+    // A later start finds its shortcut in place and asks for no icon.
+    auto later = desktop::CreateDesktopServices(std::function<std::u16string()>([&asked] {
+        ++asked;
+        return std::u16string(u"korvalin-theme-icon");
+    }));
+    later->CreateShortcutFile(u"/opt/korvalin/korvalin", u"comment", u"Korvalin");
+    EXPECT_EQ(asked, 1) << "asked for a shortcut already in place";
 }
 
 TEST_F(LinuxDesktopServicesTest, ToggleDesktopFailsWithoutADisplay)
